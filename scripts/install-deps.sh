@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Installs what building, running and testing need on Debian 12: the Debian packages
+# that are missing (apt-get, through sudo when not root) and the npm packages from the
+# committed lockfile. Safe to run again; does nothing when everything is there.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+DEB_PACKAGES=(
+  build-essential cmake pkg-config ninja-build
+  qt6-base-dev qt6-base-dev-tools qt6-webengine-dev qt6-webengine-dev-tools qt6-webchannel-dev
+  qt6-multimedia-dev libqt6sql6-sqlite qtkeychain-qt6-dev
+  libzip-dev libx11-dev libxss-dev libxext-dev libxtst-dev
+  fonts-noto-cjk fonts-noto-color-emoji
+  xvfb xauth openbox xcompmgr xdotool x11-utils imagemagick
+  dbus dbus-x11 gnome-keyring libsecret-tools
+  clang libclang-rt-14-dev
+)
+
+# Debian's nodejs and npm only when no node is on the machine (a NodeSource node brings its own npm).
+command -v node >/dev/null 2>&1 || DEB_PACKAGES+=(nodejs npm)
+
+missing=()
+for p in "${DEB_PACKAGES[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing+=("$p")
+done
+if [ "${#missing[@]}" -gt 0 ]; then
+  SUDO=""
+  [ "$(id -u)" -eq 0 ] || SUDO="sudo"
+  echo "installing Debian packages: ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  $SUDO apt-get update -q
+  $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}" </dev/null
+fi
+
+# node itself may come from elsewhere on a developer machine; only npm packages are ours.
+stamp=pages/node_modules/.ruvo-lock-stamp
+if [ ! -f "$stamp" ] || ! cmp -s pages/package-lock.json "$stamp"; then
+  (cd pages && npm ci --no-audit --no-fund </dev/null)
+  cp pages/package-lock.json "$stamp"
+fi
