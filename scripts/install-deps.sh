@@ -33,8 +33,8 @@ if [ "${#missing[@]}" -gt 0 ]; then
 fi
 
 # node itself may come from elsewhere on a developer machine; only npm packages are ours.
-stamp=pages/node_modules/.ruvo-lock-stamp
-if [ ! -f "$stamp" ] || ! cmp -s pages/package-lock.json "$stamp"; then
-  (cd pages && npm ci --no-audit --no-fund </dev/null)
-  cp pages/package-lock.json "$stamp"
+stamp=node_modules/.ruvo-lock-stamp
+if [ ! -f "$stamp" ] || ! cmp -s package-lock.json "$stamp"; then
+  npm ci --no-audit --no-fund </dev/null
+  cp package-lock.json "$stamp"
 fi
