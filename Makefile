@@ -1,0 +1,30 @@
+# The two set-up commands: `make run` and `make test`. Both install what is missing first.
+BUILD_DIR ?= build
+CMAKE_FLAGS ?= -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+
+.PHONY: deps build run test test-host test-pages test-e2e bench fuzz clean
+
+deps:
+	@scripts/install-deps.sh
+
+build: deps
+	@cmake -S . -B $(BUILD_DIR) $(CMAKE_FLAGS) >/dev/null
+	@cmake --build $(BUILD_DIR) -j2
+
+run: build
+	$(BUILD_DIR)/bin/ruvo-pet
+
+test: build
+	@scripts/run-tests.sh $(BUILD_DIR)
+
+test-host: build
+	@cd $(BUILD_DIR) && ctest --output-on-failure
+
+test-pages: deps
+	@npm test --silent
+
+test-e2e: build
+	@scripts/with-desktop.sh npm run --silent e2e
+
+clean:
+	rm -rf $(BUILD_DIR) pages/dist

@@ -1,0 +1,70 @@
+#include "app/CommandCatalogue.h"
+
+#include "app/HostApp.h"
+#include "bridge/EventNames.h"
+#include "datadir/DataDir.h"
+#include "datadir/StateFile.h"
+
+#include <QJsonObject>
+
+namespace ruvo::app {
+
+using bridge::Answer;
+using bridge::ArgSpec;
+using bridge::ArgType;
+using bridge::Call;
+
+namespace {
+
+Answer answerFrom(const Result<void> &r) { return r ? Answer::result() : Answer::failure(r.error()); }
+
+Answer getDataDir(const Call &)
+{
+    auto dir = datadir::ensureDataDir();
+    return dir ? Answer::result(*dir) : Answer::failure(dir.error());
+}
+
+Answer loadAppState(const Call &)
+{
+    auto dir = datadir::ensureDataDir();
+    if (!dir)
+        return Answer::failure(dir.error());
+    auto loaded = state::load(*dir);
+    if (!loaded)
+        return Answer::failure(loaded.error());
+    return Answer::result(QJsonObject{{"version", double(loaded->version)}, {"kv", loaded->kv}});
+}
+
+} // namespace
+
+void declareCommands(bridge::CommandTable &table, HostApp &host)
+{
+    auto sync = [&table](QString name, QList<ArgSpec> args, bridge::SyncHandler handler) {
+        table.add(bridge::Command{std::move(name), std::move(args), std::move(handler), {}, {}});
+    };
+
+    // Windows
+    sync("open_settings", {}, [&host](const Call &) {
+        host.windows().showControlCenter();
+        return Answer::result();
+    });
+    sync("wake_pet_window", {}, [&host](const Call &) {
+        host.windows().raiseTopmost(labels::Pet);
+        return Answer::result();
+    });
+
+    // Data directory and state file
+    sync("get_data_dir", {}, getDataDir);
+    sync("load_app_state", {}, loadAppState);
+    sync("save_app_state", {{"kv", ArgType::Any}}, [&host](const Call &call) {
+        auto dir = datadir::ensureDataDir();
+        if (!dir)
+            return Answer::failure(dir.error());
+        auto saved = state::save(*dir, call.args.value("kv"));
+        if (saved)
+            host.events().emitAll(events::StateChanged);
+        return answerFrom(saved);
+    });
+}
+
+} // namespace ruvo::app

@@ -1,0 +1,143 @@
+#include "app/HostApp.h"
+
+#include "app/AppScheme.h"
+#include "app/CommandCatalogue.h"
+#include "app/WebProfile.h"
+#include "bridge/EventNames.h"
+#include "bridge/HostObject.h"
+#include "platform/WindowSystem.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryFile>
+#include <QThread>
+#include <QWebChannel>
+#include <QWebEngineProfile>
+#include <QWindow>
+
+#include <cstdio>
+
+namespace ruvo::app {
+
+HostApp::HostApp(QObject *parent)
+    : QObject(parent), m_env(datadir::currentEnvironment()), m_windowSystem(platform::createWindowSystem())
+{
+    m_override = datadir::resolveOverride(m_env);
+    m_windows = std::make_unique<WindowSet>(*m_windowSystem, this);
+    m_commands.setStateProbe([](bridge::StateKind) { return true; });
+    declareCommands(m_commands, *this);
+}
+
+HostApp::~HostApp() = default;
+
+// The profile folder must be a folder we can write; Chromium fails later and silently otherwise.
+static Result<void> checkProfileFolder(const QString &dir)
+{
+    if (!QDir().mkpath(dir))
+        return fail(QStringLiteral("无法创建配置目录 %1").arg(dir));
+    QTemporaryFile probe(QDir(dir).filePath("probe-XXXXXX"));
+    if (!probe.open())
+        return fail(QStringLiteral("配置目录不可写 %1: %2").arg(dir, probe.errorString()));
+    return {};
+}
+
+QWebEngineProfile *HostApp::fallbackProfile()
+{
+    if (!m_fallbackProfile)
+        m_fallbackProfile = createProfile(std::nullopt, this);
+    return m_fallbackProfile;
+}
+
+Result<PageWindow *> HostApp::createWindow(const WindowSpec &spec, QWebEngineProfile *profile)
+{
+    if (!profile->isOffTheRecord() && !profile->persistentStoragePath().isEmpty()) {
+        if (auto usable = checkProfileFolder(profile->persistentStoragePath()); !usable)
+            return fail(usable.error());
+    }
+    auto *window = new PageWindow(spec, profile);
+    window->setAttribute(Qt::WA_DeleteOnClose, false);
+    return window;
+}
+
+Result<void> HostApp::start()
+{
+    if (m_override)
+        m_profile = createProfile(QDir(*m_override).filePath("webview"), this);
+    else
+        m_profile = createProfile(std::nullopt, this);
+
+    for (const WindowSpec &spec : windowTable()) {
+        auto created = createWindow(spec, m_profile);
+        if (!created) {
+            std::fprintf(stderr, "%s\n",
+                         QStringLiteral("创建窗口 [%1] 失败: %2，正在尝试使用默认环境重试…")
+                             .arg(spec.label, created.error()).toLocal8Bit().constData());
+            std::fflush(stderr);
+            QThread::msleep(300);
+            created = createWindow(spec, fallbackProfile());
+            if (!created)
+                return fail(created.error());
+        }
+        PageWindow *window = *created;
+        attachBridge(window);
+        installCloseBehaviour(window);
+        m_windows->add(window);
+        window->setUrl(pageUrl(spec.page));
+        if (spec.visible) {
+            m_windows->show(window);
+            if (spec.focused && spec.focusable)
+                window->activateWindow();
+        } else {
+            // Give hidden windows their native handle now, so that showing them later is instant
+            // and they can be placed before they first appear.
+            window->winId();
+            if (spec.skipTaskbar && window->windowHandle())
+                m_windowSystem->setSkipTaskbar(window->windowHandle());
+        }
+        if (spec.centred)
+            m_windows->centreOnPrimary(spec.label);
+    }
+
+    m_windows->placePetAtCorner();
+    m_windows->centreOnPrimary(labels::Awakening);
+    m_windows->raiseTopmost(labels::Awakening);
+    m_windows->showControlCenter();
+    return {};
+}
+
+void HostApp::attachBridge(PageWindow *window)
+{
+    bridge::WindowPort port;
+    port.callerIsTrusted = [window] { return isAppOrigin(window->page()->url()); };
+    port.startMove = [window] {
+        if (QWindow *handle = window->windowHandle())
+            handle->startSystemMove();
+    };
+    port.hide = [this, window] { m_windows->hideCompletely(window->label()); };
+
+    auto *host = new bridge::HostObject(window->label(), m_commands, m_events, port, window);
+    m_events.attach(host);
+    window->onMoved = [host](QPoint p) { host->notifyMoved(p.x(), p.y()); };
+    auto *channel = new QWebChannel(window->page());
+    channel->registerObject(QStringLiteral("host"), host);
+    window->page()->setWebChannel(channel);
+}
+
+void HostApp::installCloseBehaviour(PageWindow *window)
+{
+    const QString label = window->label();
+    if (label == labels::Pet)
+        return;
+    window->onCloseRequest = [this, label] {
+        m_windows->hideCompletely(label);
+    };
+}
+
+void HostApp::onSecondLaunch()
+{
+    m_windows->raiseTopmost(labels::Pet);
+    m_windows->showControlCenter();
+    m_events.emitAll(events::WakeInstance);
+}
+
+} // namespace ruvo::app

@@ -1,0 +1,58 @@
+#pragma once
+// The program's parts, created once and wired together: state, windows, bridge, commands.
+#include "app/ManagedState.h"
+#include "app/WindowSet.h"
+#include "bridge/CommandTable.h"
+#include "bridge/EventBus.h"
+#include "common/Result.h"
+#include "datadir/DataDir.h"
+
+#include <QObject>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QWebEngineProfile;
+
+namespace ruvo::platform {
+class WindowSystem;
+}
+
+namespace ruvo::app {
+
+class HostApp : public QObject {
+    Q_OBJECT
+public:
+    explicit HostApp(QObject *parent = nullptr);
+    ~HostApp() override;
+
+    // Creates the windows and runs the set-up sequence. Fails only when a window cannot be
+    // created even with the default profile.
+    Result<void> start();
+
+    // A later start of the program handed over to us.
+    void onSecondLaunch();
+
+    bridge::CommandTable &commands() { return m_commands; }
+    bridge::EventBus &events() { return m_events; }
+    WindowSet &windows() { return *m_windows; }
+    ManagedState &state() { return m_state; }
+
+private:
+    Result<PageWindow *> createWindow(const WindowSpec &spec, QWebEngineProfile *profile);
+    QWebEngineProfile *fallbackProfile();
+    void attachBridge(PageWindow *window);
+    void installCloseBehaviour(PageWindow *window);
+
+    datadir::Environment m_env;
+    std::optional<QString> m_override;
+    ManagedState m_state;
+    std::unique_ptr<platform::WindowSystem> m_windowSystem;
+    bridge::EventBus m_events;
+    bridge::CommandTable m_commands;
+    std::unique_ptr<WindowSet> m_windows;
+    QWebEngineProfile *m_profile = nullptr;
+    QWebEngineProfile *m_fallbackProfile = nullptr;
+};
+
+} // namespace ruvo::app

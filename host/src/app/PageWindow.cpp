@@ -1,0 +1,80 @@
+#include "app/PageWindow.h"
+
+#include "app/AppScheme.h"
+
+#include <QCloseEvent>
+#include <QWindow>
+
+namespace ruvo::app {
+
+bool AppPage::acceptNavigationRequest(const QUrl &url, NavigationType, bool)
+{
+    return isAppOrigin(url) || url.scheme() == QLatin1String("data") || url.scheme() == QLatin1String("blob")
+           || url.toString() == QLatin1String("about:blank");
+}
+
+QWebEnginePage *AppPage::createWindow(WebWindowType) { return nullptr; }
+
+PageWindow::PageWindow(const WindowSpec &spec, QWebEngineProfile *profile) : m_spec(spec)
+{
+    setPage(new AppPage(profile, this));
+    setWindowTitle(spec.title);
+
+    Qt::WindowFlags flags = Qt::Window;
+    if (!spec.decorations)
+        flags |= Qt::FramelessWindowHint;
+    if (spec.alwaysOnTop)
+        flags |= Qt::WindowStaysOnTopHint;
+    if (!spec.focusable)
+        flags |= Qt::WindowDoesNotAcceptFocus;
+    setWindowFlags(flags);
+
+    if (spec.transparent) {
+        setAttribute(Qt::WA_TranslucentBackground);
+        page()->setBackgroundColor(Qt::transparent);
+    }
+    if (spec.resizable) {
+        resize(spec.size);
+        if (!spec.minSize.isEmpty())
+            setMinimumSize(spec.minSize);
+    } else {
+        setFixedSize(spec.size);
+    }
+}
+
+QPoint PageWindow::outerPositionPhysical() const
+{
+    const QPoint p = frameGeometry().topLeft();
+    return QPoint(qRound(p.x() * scale()), qRound(p.y() * scale()));
+}
+
+QSize PageWindow::outerSizePhysical() const
+{
+    const QSize s = frameGeometry().size();
+    return QSize(qRound(s.width() * scale()), qRound(s.height() * scale()));
+}
+
+qreal PageWindow::scale() const
+{
+    const QWindow *handle = windowHandle();
+    return handle ? handle->devicePixelRatio() : devicePixelRatioF();
+}
+
+void PageWindow::closeEvent(QCloseEvent *event)
+{
+    if (onCloseRequest) {
+        event->ignore();
+        onCloseRequest();
+        return;
+    }
+    QWebEngineView::closeEvent(event);
+}
+
+void PageWindow::moveEvent(QMoveEvent *event)
+{
+    QWebEngineView::moveEvent(event);
+    if (onMoved)
+        onMoved(outerPositionPhysical());
+}
+
+} // namespace ruvo::app

@@ -1,0 +1,47 @@
+#pragma once
+// One top-level window showing one page of the app.
+#include "app/WindowTable.h"
+
+#include <QWebEnginePage>
+#include <QWebEngineView>
+#include <functional>
+
+namespace ruvo::app {
+
+// Keeps a view on the app's own origin: no navigation elsewhere, no new windows.
+class AppPage : public QWebEnginePage {
+    Q_OBJECT
+public:
+    using QWebEnginePage::QWebEnginePage;
+
+protected:
+    bool acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame) override;
+    QWebEnginePage *createWindow(WebWindowType type) override;
+};
+
+class PageWindow : public QWebEngineView {
+    Q_OBJECT
+public:
+    PageWindow(const WindowSpec &spec, QWebEngineProfile *profile);
+
+    const WindowSpec &spec() const { return m_spec; }
+    QString label() const { return m_spec.label; }
+
+    // Runs instead of closing; unset means the close goes ahead.
+    std::function<void()> onCloseRequest;
+    // The new outer position in physical pixels.
+    std::function<void(QPoint)> onMoved;
+
+    QPoint outerPositionPhysical() const;
+    QSize outerSizePhysical() const;
+    qreal scale() const;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
+
+private:
+    WindowSpec m_spec;
+};
+
+} // namespace ruvo::app

@@ -1,0 +1,50 @@
+#include "app/WebProfile.h"
+
+#include "app/AppScheme.h"
+
+#include <QFile>
+#include <QStandardPaths>
+#include <QWebEngineProfile>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
+
+namespace ruvo::app {
+
+static constexpr auto kProfileName = "ruvo";
+
+QString defaultProfileDir()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + "/QtWebEngine/" + kProfileName;
+}
+
+static QWebEngineScript documentScript(const QString &name, const QString &source)
+{
+    QWebEngineScript script;
+    script.setName(name);
+    script.setSourceCode(source);
+    script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    script.setWorldId(QWebEngineScript::MainWorld);
+    script.setRunsOnSubFrames(false);
+    return script;
+}
+
+QWebEngineProfile *createProfile(const std::optional<QString> &storageDir, QObject *parent)
+{
+    auto *profile = new QWebEngineProfile(kProfileName, parent);
+    if (storageDir) {
+        profile->setPersistentStoragePath(*storageDir);
+        profile->setCachePath(*storageDir + "/cache");
+    }
+    profile->setPersistentCookiesPolicy(QWebEngineProfile::ForcePersistentCookies);
+    profile->installUrlSchemeHandler(kScheme, new AppSchemeHandler(profile));
+
+    // The channel's client library ships inside Qt; the pages find it as a global.
+    QFile channelJs(QStringLiteral(":/qtwebchannel/qwebchannel.js"));
+    if (channelJs.open(QIODevice::ReadOnly))
+        profile->scripts()->insert(documentScript("qwebchannel", QString::fromUtf8(channelJs.readAll())));
+    if (qEnvironmentVariable("RUVO_E2E") == QLatin1String("1"))
+        profile->scripts()->insert(documentScript("ruvo-e2e", QStringLiteral("window.__RUVO_E2E__ = true;")));
+    return profile;
+}
+
+} // namespace ruvo::app

@@ -1,0 +1,36 @@
+#pragma once
+// Names of the events the host itself sends. Pages may not emit these, so that no page can
+// pretend to be the host (a forged "ruvo:boss" or "ruvo:wechat-login").
+#include <QString>
+#include <QStringList>
+
+namespace ruvo::events {
+
+inline const QString IdleTick = QStringLiteral("ruvo:idle-tick");
+inline const QString InputPulse = QStringLiteral("ruvo:input-pulse");
+inline const QString CursorGaze = QStringLiteral("ruvo:cursor-gaze");
+inline const QString WechatTick = QStringLiteral("ruvo:wechat-tick");
+inline const QString WechatLogin = QStringLiteral("ruvo:wechat-login");
+inline const QString Boss = QStringLiteral("ruvo:boss");
+inline const QString QuickInput = QStringLiteral("ruvo:quick-input");
+inline const QString TrayOvertime = QStringLiteral("ruvo:tray-ot");
+inline const QString AwakeningReplay = QStringLiteral("ruvo:awakening-replay");
+inline const QString AwakeningFinished = QStringLiteral("ruvo:awakening-finished");
+inline const QString WakeInstance = QStringLiteral("ruvo:wake-instance");
+inline const QString StateChanged = QStringLiteral("ruvo:state-changed");
+inline const QString SkinsChanged = QStringLiteral("ruvo:skins-changed");
+inline const QString LlmDelta = QStringLiteral("ruvo:llm-delta");
+inline const QString P0LlmDelta = QStringLiteral("p0:llm-delta");
+inline const QString UpdateProgress = QStringLiteral("ruvo:update-progress");
+inline const QString StoreChanged = QStringLiteral("ruvo:store-changed");
+
+inline const QStringList &hostOnly()
+{
+    static const QStringList names{IdleTick, InputPulse, CursorGaze, WechatTick, WechatLogin, Boss,
+                                   QuickInput, TrayOvertime, AwakeningReplay, AwakeningFinished,
+                                   WakeInstance, StateChanged, SkinsChanged, LlmDelta, P0LlmDelta,
+                                   UpdateProgress, StoreChanged};
+    return names;
+}
+
+} // namespace ruvo::events

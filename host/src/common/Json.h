@@ -1,0 +1,23 @@
+#pragma once
+// JSON helpers the standard Qt writer lacks.
+#include <QByteArray>
+#include <QJsonValue>
+#include <QStringList>
+#include <optional>
+
+namespace ruvo::json {
+
+// Pretty text with two spaces per level (Qt's own indented form uses four).
+QByteArray pretty(const QJsonValue &value);
+
+// Compact text of any JSON value, including bare scalars.
+QByteArray compact(const QJsonValue &value);
+
+// Parses any JSON value, including bare scalars; the error names what is wrong.
+std::optional<QJsonValue> parse(const QByteArray &text, QString *error = nullptr);
+
+// The keys of the top-level object of `text`, in order and with repeats, or nothing when
+// the text is not a JSON object. Qt's reader silently keeps the last of two equal keys.
+std::optional<QStringList> topLevelKeys(const QByteArray &text);
+
+} // namespace ruvo::json

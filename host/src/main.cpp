@@ -1,0 +1,54 @@
+// 砚川工伴: the host process. One instance per user; the pages do the rest.
+#include "app/AppScheme.h"
+#include "app/HostApp.h"
+#include "app/ProfileLock.h"
+#include "app/SingleInstance.h"
+#include "app/WebProfile.h"
+
+#include <QApplication>
+
+#include <cstdio>
+#include <unistd.h>
+
+static void prepareChromium()
+{
+    // Chromium's sandbox cannot run as root; CI runs as root.
+    if (::geteuid() == 0) {
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+        std::fprintf(stderr, "以 root 身份运行: 已关闭 Chromium 沙箱\n");
+    }
+    // The four pages share one origin; one renderer process for them saves memory.
+    QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    if (!flags.contains("--process-per-site"))
+        flags += " --process-per-site";
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags.trimmed());
+    // The engine prints its whole start-up configuration otherwise; stderr is for problems.
+    if (!qEnvironmentVariableIsSet("QT_LOGGING_RULES"))
+        qputenv("QT_LOGGING_RULES", "qt.webenginecontext.debug=false");
+}
+
+int main(int argc, char *argv[])
+{
+    prepareChromium();
+    ruvo::app::registerAppScheme();
+    QCoreApplication::setApplicationName(QString::fromLatin1(ruvo::datadir::kAppId));
+    QCoreApplication::setApplicationVersion(QStringLiteral(RUVO_VERSION));
+    QApplication app(argc, argv);
+    app.setQuitOnLastWindowClosed(false);
+    app.setWindowIcon(QIcon(QStringLiteral(":/icons/app.png")));
+
+    ruvo::app::SingleInstance instance;
+    if (!instance.claim()) {
+        instance.signalRunningInstance();
+        return 0;
+    }
+    ruvo::app::removeStaleProfileLocks(ruvo::datadir::currentEnvironment(), ruvo::app::defaultProfileDir());
+
+    ruvo::app::HostApp host;
+    QObject::connect(&instance, &ruvo::app::SingleInstance::secondLaunch, &host, &ruvo::app::HostApp::onSecondLaunch);
+    if (auto started = host.start(); !started) {
+        std::fprintf(stderr, "%s\n", started.error().toLocal8Bit().constData());
+        return 1;
+    }
+    return app.exec();
+}

@@ -1,0 +1,81 @@
+// The real client: the host object over Qt's web channel.
+import { ListenerRegistry } from './listeners'
+import { HostError, type HostClient, type OuterPosition, type Unlisten } from './types'
+
+interface Signal<A extends unknown[]> {
+  connect(fn: (...args: A) => void): void
+}
+
+interface HostObject {
+  label: string
+  invoke(callId: number, name: string, argsJson: string): void
+  emitEvent(name: string, payloadJson: string): void
+  startMove(): void
+  hideWindow(): void
+  reply: Signal<[number, boolean, string]>
+  event: Signal<[string, string]>
+  moved: Signal<[number, number]>
+}
+
+interface ChannelGlobals {
+  QWebChannel?: new (transport: unknown, ready: (channel: { objects: { host: HostObject } }) => void) => unknown
+  qt?: { webChannelTransport?: unknown }
+}
+
+export function channelAvailable(): boolean {
+  const g = globalThis as ChannelGlobals
+  return typeof g.QWebChannel === 'function' && g.qt?.webChannelTransport !== undefined
+}
+
+function parseJson(text: string): unknown {
+  return text === '' ? null : JSON.parse(text)
+}
+
+export function connectChannel(): Promise<HostClient> {
+  const g = globalThis as ChannelGlobals
+  return new Promise((resolve) => {
+    new g.QWebChannel!(g.qt!.webChannelTransport, (channel) => {
+      const host = channel.objects.host
+      const pending = new Map<number, { resolve: (v: unknown) => void; reject: (e: unknown) => void; name: string }>()
+      const listeners = new ListenerRegistry()
+      const movedHandlers = new Set<(p: OuterPosition) => void>()
+      let nextId = 1
+
+      host.reply.connect((callId, ok, json) => {
+        const call = pending.get(callId)
+        if (!call) return
+        pending.delete(callId)
+        if (ok) call.resolve(parseJson(json))
+        else call.reject(new HostError(json, call.name))
+      })
+      host.event.connect((name, payloadJson) => listeners.dispatch(name, parseJson(payloadJson)))
+      host.moved.connect((x, y) => movedHandlers.forEach((h) => h({ x, y })))
+
+      const client: HostClient = {
+        label: host.label,
+        invoke<T>(name: string, args: Record<string, unknown> = {}): Promise<T> {
+          const callId = nextId++
+          return new Promise<T>((res, rej) => {
+            pending.set(callId, { resolve: res as (v: unknown) => void, reject: rej, name })
+            host.invoke(callId, name, JSON.stringify(args))
+          })
+        },
+        listen<T>(name: string, handler: (payload: T) => void): Unlisten {
+          return listeners.add(name, handler as (p: unknown) => void)
+        },
+        emit(name: string, payload?: unknown) {
+          host.emitEvent(name, JSON.stringify(payload ?? null))
+        },
+        window: {
+          startDragging: () => host.startMove(),
+          hide: () => host.hideWindow(),
+          onMoved(handler) {
+            movedHandlers.add(handler)
+            return () => movedHandlers.delete(handler)
+          },
+        },
+      }
+      resolve(client)
+    })
+  })
+}

@@ -1,0 +1,40 @@
+// The page side of the host bridge: commands, events and the window's own services.
+
+export type Unlisten = () => void
+
+export interface OuterPosition {
+  x: number
+  y: number
+}
+
+export interface WindowServices {
+  /** Starts a mouse-driven move of this window; it follows the mouse until the button is released. */
+  startDragging(): void
+  /** Called with the window's new outer position (physical pixels) whenever it moves. */
+  onMoved(handler: (position: OuterPosition) => void): Unlisten
+  /** Hides this window. */
+  hide(): void
+}
+
+export interface HostClient {
+  /** Label of the window this page runs in ("pet", "pet-hud", "settings", "awakening"). */
+  readonly label: string
+  /** Calls a host command; rejects with the host's error text. */
+  invoke<T = unknown>(name: string, args?: Record<string, unknown>): Promise<T>
+  /** Listens to an event by name until the returned function is called. */
+  listen<T = unknown>(name: string, handler: (payload: T) => void): Unlisten
+  /** Sends an event to every window, this one included. */
+  emit(name: string, payload?: unknown): void
+  readonly window: WindowServices
+}
+
+/** The error a failed command rejects with: its message is the host's text, meant for display. */
+export class HostError extends Error {
+  constructor(
+    message: string,
+    readonly command: string,
+  ) {
+    super(message)
+    this.name = 'HostError'
+  }
+}
