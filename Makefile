@@ -2,7 +2,7 @@
 BUILD_DIR ?= build
 CMAKE_FLAGS ?= -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: deps build run test test-host test-pages test-e2e bench fuzz clean
+.PHONY: deps build run test test-host test-pages bench fuzz clean
 
 deps:
 	@scripts/install-deps.sh
@@ -23,8 +23,8 @@ test-host: build
 test-pages: deps
 	@npm test --silent
 
-test-e2e: build
-	@scripts/with-desktop.sh npm run --silent e2e
-
 clean:
 	rm -rf $(BUILD_DIR) pages/dist
+
+test-e2e: build
+	@npm run --silent e2e
