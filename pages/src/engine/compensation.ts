@@ -87,70 +87,48 @@ export function computeCompensation(settings: CompensationSettings, date: Date):
   const social = socialContributions(settings.social, settings.monthlySalary)
   const contributions = social.total
   const monthIndex = withholdingMonth(settings.tax.previewMonth, date)
-  const base = {
-    baseMonthly: salary,
-    allowancesMonthly: allowances + cashBenefits,
-    benefitsMonthly: cashBenefits,
-    monthlyPerf: perfPay,
-    grossMonthly: gross,
-    overtimeBase,
-    social,
-  }
+  let realtimeTargetMonthly: number
+  let tax: TaxFigures
+  let netMonthly: number
+  let annualGross: number
+  let annualNet: number
+  let netRatio: number
 
   if (settings.salaryBasis === 'net') {
     // The typed salary is already take-home: deductions only widen the gross, no tax is computed.
-    return {
-      ...base,
-      realtimeTargetMonthly: salary + allowances + cashBenefitsInRealtime
-        + (perfInRealtime ? perfPay : 0) + (yearEndInRealtime ? yearEndBonus / 12 : 0),
-      tax: {
-        monthIndex,
-        specialMonthly: 0,
-        monthlyWithheld: 0,
-        annualSalaryTax: 0,
-        yearEndBonusGross: yearEndBonus,
-        yearEndBonusTax: 0,
-        annualTotalTax: 0,
-      },
-      netMonthly: gross,
-      annualGross: (gross + contributions) * 12 + yearEndBonus,
-      annualNet: gross * 12 + yearEndBonus,
-      netRatio: gross / Math.max(1, gross + contributions),
+    realtimeTargetMonthly = salary + allowances + cashBenefitsInRealtime
+      + (perfInRealtime ? perfPay : 0) + (yearEndInRealtime ? yearEndBonus / 12 : 0)
+    tax = {
+      monthIndex,
+      specialMonthly: 0,
+      monthlyWithheld: 0,
+      annualSalaryTax: 0,
+      yearEndBonusGross: yearEndBonus,
+      yearEndBonusTax: 0,
+      annualTotalTax: 0,
     }
-  }
-
-  const special = specialDeductions(settings.tax)
-  let monthlyWithheld = 0
-  let annualSalaryTax = 0
-  let yearEndBonusTax = 0
-  if (settings.tax.enabled) {
-    const monthlyTaxable = Math.max(0, gross - contributions - MONTHLY_BASIC_DEDUCTION - special.monthly)
-    monthlyWithheld = Math.max(0,
-      annualTax(monthlyTaxable * monthIndex) - annualTax(monthlyTaxable * (monthIndex - 1)))
-    // Kept signed: a salary below the basic deduction leaves deduction unused, and a bonus
-    // combined with the salary is sheltered by it.
-    const annualTaxable = (gross - contributions - MONTHLY_BASIC_DEDUCTION) * 12 - special.annual
-    annualSalaryTax = annualTax(annualTaxable)
-    yearEndBonusTax = yearEnd.enabled && yearEnd.taxMode === 'combined'
-      ? annualTax(annualTaxable + yearEndBonus) - annualSalaryTax
-      : bonusTax(yearEndBonus)
-  }
-
-  const netMonthly = Math.max(0, gross - contributions - monthlyWithheld)
-  const annualGross = gross * 12 + yearEndBonus
-  const netRatio = gross > 0 ? netMonthly / gross : 1
-  const realtimeTargetMonthly = settings.displayCaliber === 'net'
-    ? Math.max(0, netMonthly
-      - (perf.enabled && !perf.includeInRealtime ? perfPay * netRatio : 0)
-      + (yearEndInRealtime ? (yearEndBonus - yearEndBonusTax) / 12 : 0))
-    // Every enabled cash benefit is paid out here, whatever its realtime flag.
-    : salary + allowances + cashBenefits + (perfInRealtime ? perfPay : 0)
-      + (yearEndInRealtime ? yearEndBonus / 12 : 0)
-
-  return {
-    ...base,
-    realtimeTargetMonthly,
-    tax: {
+    netMonthly = gross
+    annualGross = (gross + contributions) * 12 + yearEndBonus
+    annualNet = gross * 12 + yearEndBonus
+    netRatio = gross / Math.max(1, gross + contributions)
+  } else {
+    const special = specialDeductions(settings.tax)
+    let monthlyWithheld = 0
+    let annualSalaryTax = 0
+    let yearEndBonusTax = 0
+    if (settings.tax.enabled) {
+      const monthlyTaxable = Math.max(0, gross - contributions - MONTHLY_BASIC_DEDUCTION - special.monthly)
+      monthlyWithheld = Math.max(0,
+        annualTax(monthlyTaxable * monthIndex) - annualTax(monthlyTaxable * (monthIndex - 1)))
+      // Kept signed: a salary below the basic deduction leaves deduction unused, and a bonus
+      // combined with the salary is sheltered by it.
+      const annualTaxable = (gross - contributions - MONTHLY_BASIC_DEDUCTION) * 12 - special.annual
+      annualSalaryTax = annualTax(annualTaxable)
+      yearEndBonusTax = yearEnd.enabled && yearEnd.taxMode === 'combined'
+        ? annualTax(annualTaxable + yearEndBonus) - annualSalaryTax
+        : bonusTax(yearEndBonus)
+    }
+    tax = {
       monthIndex,
       specialMonthly: special.monthly,
       monthlyWithheld,
@@ -158,10 +136,33 @@ export function computeCompensation(settings: CompensationSettings, date: Date):
       yearEndBonusGross: yearEndBonus,
       yearEndBonusTax,
       annualTotalTax: annualSalaryTax + yearEndBonusTax,
-    },
+    }
+    netMonthly = Math.max(0, gross - contributions - monthlyWithheld)
+    annualGross = gross * 12 + yearEndBonus
+    annualNet = Math.max(0, annualGross - contributions * 12 - annualSalaryTax - yearEndBonusTax)
+    netRatio = gross > 0 ? netMonthly / gross : 1
+    realtimeTargetMonthly = settings.displayCaliber === 'net'
+      ? Math.max(0, netMonthly
+        - (perf.enabled && !perf.includeInRealtime ? perfPay * netRatio : 0)
+        + (yearEndInRealtime ? (yearEndBonus - yearEndBonusTax) / 12 : 0))
+      // Every enabled cash benefit is paid out here, whatever its realtime flag.
+      : salary + allowances + cashBenefits + (perfInRealtime ? perfPay : 0)
+        + (yearEndInRealtime ? yearEndBonus / 12 : 0)
+  }
+
+  return {
+    baseMonthly: salary,
+    allowancesMonthly: allowances + cashBenefits,
+    benefitsMonthly: cashBenefits,
+    monthlyPerf: perfPay,
+    grossMonthly: gross,
+    overtimeBase,
+    realtimeTargetMonthly,
+    social,
+    tax,
     netMonthly,
     annualGross,
-    annualNet: Math.max(0, annualGross - contributions * 12 - annualSalaryTax - yearEndBonusTax),
+    annualNet,
     netRatio,
   }
 }

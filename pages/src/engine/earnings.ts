@@ -1,6 +1,6 @@
 import type { Compensation } from './compensation'
 import type { TickerSettings } from './engineInputs'
-import { dayTypeOf, isWeekday, type DayType } from './holidayCalendar'
+import { dayTypeOf, dayTypeOfParts, type DayType } from './holidayCalendar'
 import { addLocalDays, daysInMonth, startOfLocalDay } from './localDate'
 import type { OvertimeSession } from './overtimeSession'
 import { overtimeRatePerSec, paidDays } from './payRates'
@@ -122,7 +122,7 @@ export function dayEarnings(
   )
 }
 
-/** Index of the day in [midnights[i], midnights[i + 1]) that holds ms; ms lies within the range. */
+/** Index of the day [midnights[i], midnights[i + 1]) holding ms, which lies within the range. */
 function dayIndexOf(midnights: readonly number[], ms: number): number {
   let lo = 0
   let hi = midnights.length - 2
@@ -147,18 +147,15 @@ export function monthAndTodayEarnings(
   const today = now.getDate()
   const nowMs = now.getTime()
   const monthDays = daysInMonth(year, monthIndex)
+  const firstWeekday = new Date(year, monthIndex, 1).getDay()
 
-  const dates: Date[] = []
   const midnights: number[] = []
-  for (let d = 1; d <= today + 1; d++) {
-    const date = new Date(year, monthIndex, d)
-    dates.push(date)
-    midnights.push(date.getTime())
-  }
+  for (let d = 1; d <= today + 1; d++) midnights.push(new Date(year, monthIndex, d).getTime())
 
   // This runs several times a second over up to 62 days of sessions: hand each day only the
   // sessions that touch it instead of letting every day scan all of them.
-  const byDay: OvertimeSession[][] = dates.slice(0, today).map(() => [])
+  const byDay: OvertimeSession[][] = []
+  for (let i = 0; i < today; i++) byDay.push([])
   for (const session of sessions) {
     const from = Math.max(session.start, midnights[0])
     const to = Math.min(session.end ?? nowMs, nowMs)
@@ -169,14 +166,14 @@ export function monthAndTodayEarnings(
   const month: MonthEarnings = { normal: 0, overtime: 0, overtimeSec: 0 }
   let day: DayEarnings | undefined
   for (let i = 0; i < today; i++) {
-    const date = dates[i]
-    const type = dayTypeOf(date)
+    const weekday = (firstWeekday + i) % 7
+    const type = dayTypeOfParts(year, monthIndex, i + 1, weekday)
     day = accrueDay(rules, type, midnights[i], midnights[i + 1], monthDays, nowMs, byDay[i])
     month.normal += day.normal
     month.overtime += day.overtime
     month.overtimeSec += day.overtimeSec
     // A statutory holiday on a weekday is a paid day without scheduled seconds.
-    if (!rules.allday && type === 'holiday' && isWeekday(date)) month.normal += rules.dailyWage
+    if (!rules.allday && type === 'holiday' && weekday >= 1 && weekday <= 5) month.normal += rules.dailyWage
   }
   month.normal = Math.min(month.normal, rules.target)
   return { month, today: day! }

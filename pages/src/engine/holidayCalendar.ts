@@ -1,16 +1,6 @@
-import { addLocalDays, dateKey } from './localDate'
+import { addLocalDays } from './localDate'
 
 export type DayType = 'workday' | 'restday' | 'holiday'
-
-/** One year of the national holiday calendar, as sets of date keys. */
-export interface HolidayCalendar {
-  /** Statutory public holidays, paid at the holiday overtime rate. */
-  readonly statutory: ReadonlySet<string>
-  /** Every day off of the holiday periods: statutory days plus bridged weekends and swap days. */
-  readonly off: ReadonlySet<string>
-  /** Weekend days worked to make up for a bridge. */
-  readonly makeup: ReadonlySet<string>
-}
 
 /** "MM-DD" of the first and last day, inclusive; a single day is written as one text. */
 type MonthDayRange = string | readonly [string, string]
@@ -46,33 +36,33 @@ function monthDayOf(year: number, monthDay: string): Date {
   return new Date(year, month - 1, day)
 }
 
-function expandRanges(year: number, ranges: readonly MonthDayRange[]): Set<string> {
-  const keys = new Set<string>()
+/** A local date as one number, YYYYMMDD: the status snapshot looks up every day of the month. */
+function dayNumber(year: number, month: number, day: number): number {
+  return year * 10_000 + (month + 1) * 100 + day
+}
+
+function markRanges(marks: Map<number, DayType>, year: number, ranges: readonly MonthDayRange[], type: DayType): void {
   for (const range of ranges) {
     const [from, to] = typeof range === 'string' ? [range, range] : range
     const last = monthDayOf(year, to).getTime()
     for (let day = monthDayOf(year, from); day.getTime() <= last; day = addLocalDays(day, 1)) {
-      keys.add(dateKey(day))
+      marks.set(dayNumber(day.getFullYear(), day.getMonth(), day.getDate()), type)
     }
   }
-  return keys
 }
 
-const CALENDARS: ReadonlyMap<number, HolidayCalendar> = new Map(
-  Object.entries(HOLIDAY_TABLES).map(([year, table]) => {
+// Days the calendar decides, whatever their weekday. Marked from the weakest rule to the
+// strongest, so a statutory day (also a day off) ends up a holiday and a makeup day a workday.
+const CALENDAR_DAYS: ReadonlyMap<number, DayType> = (() => {
+  const marks = new Map<number, DayType>()
+  for (const [year, table] of Object.entries(HOLIDAY_TABLES)) {
     const y = Number(year)
-    return [y, {
-      statutory: expandRanges(y, table.statutory),
-      off: expandRanges(y, table.off),
-      makeup: expandRanges(y, table.makeup),
-    }] as const
-  }),
-)
-
-/** The built-in calendar of a year, if there is one. */
-export function holidayCalendarOf(year: number): HolidayCalendar | undefined {
-  return CALENDARS.get(year)
-}
+    markRanges(marks, y, table.off, 'restday')
+    markRanges(marks, y, table.makeup, 'workday')
+    markRanges(marks, y, table.statutory, 'holiday')
+  }
+  return marks
+})()
 
 /** Monday to Friday. */
 export function isWeekday(date: Date): boolean {
@@ -81,16 +71,14 @@ export function isWeekday(date: Date): boolean {
 }
 
 /**
- * Kind of day of a local date. A statutory day is a holiday although it is also a day off,
- * and a makeup day is a workday although it falls on a weekend; hence the order of the checks.
+ * Kind of day of a local date given by its parts (month 0-based, weekday 0 = Sunday), for
+ * callers that walk a month without building a Date for each day.
  */
+export function dayTypeOfParts(year: number, month: number, day: number, weekday: number): DayType {
+  return CALENDAR_DAYS.get(dayNumber(year, month, day)) ?? (weekday === 0 || weekday === 6 ? 'restday' : 'workday')
+}
+
+/** Kind of day of a local date: the holiday calendar first, then the weekday. */
 export function dayTypeOf(date: Date): DayType {
-  const calendar = CALENDARS.get(date.getFullYear())
-  if (calendar) {
-    const key = dateKey(date)
-    if (calendar.statutory.has(key)) return 'holiday'
-    if (calendar.makeup.has(key)) return 'workday'
-    if (calendar.off.has(key)) return 'restday'
-  }
-  return isWeekday(date) ? 'workday' : 'restday'
+  return dayTypeOfParts(date.getFullYear(), date.getMonth(), date.getDate(), date.getDay())
 }

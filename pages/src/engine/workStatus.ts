@@ -3,7 +3,7 @@ import { monthAndTodayEarnings, type DayEarnings, type MonthEarnings } from './e
 import type { TickerSettings } from './engineInputs'
 import { dayTypeOf, type DayType } from './holidayCalendar'
 import { secondsOfDay } from './localDate'
-import { isOpenSession, type OvertimeSession } from './overtimeSession'
+import { hasOpenSession, type OvertimeSession } from './overtimeSession'
 import { normalRatePerSec, overtimeMultiplier, overtimeRatePerSec } from './payRates'
 import { normalCapSeconds, scheduledSeconds, scheduleOf, workedSecondsUntil } from './schedule'
 import { workPhaseOf, type WorkPhase } from './workPhase'
@@ -38,7 +38,7 @@ export function computeWorkStatus(
   const schedule = scheduleOf(settings)
   const type = dayTypeOf(now)
   const s = secondsOfDay(now)
-  const phase = workPhaseOf(schedule, type, s, sessions.some(isOpenSession))
+  const phase = workPhaseOf(schedule, type, s, hasOpenSession(sessions))
   const workhours = settings.payMode !== 'allday'
 
   let ratePerSec = 0

@@ -7,7 +7,8 @@ import { dayTypeOf, isWeekday } from '../../src/engine/holidayCalendar'
 import type { OvertimeSession } from '../../src/engine/overtimeSession'
 import { paidDays } from '../../src/engine/payRates'
 import { momentArb, sessionsAround, settingsArb } from './fixtures/arbitraries'
-import { approx, at, tickerSettings } from './fixtures/tickerSettings'
+import { approx } from './fixtures/approx'
+import { at, tickerSettings } from './fixtures/tickerSettings'
 
 const H = 3600
 // 21 750 a month is a daily wage of exactly 1 000 and an overtime base of 125 an hour.

@@ -3,7 +3,8 @@ import type { EmployerSocialSettings, SocialSettings } from '../../src/engine/en
 import {
   CITY_SOCIAL_RATES, employerContributions, socialContributions, withCitySocialRates,
 } from '../../src/engine/socialInsurance'
-import { approx, tickerSettings } from './fixtures/tickerSettings'
+import { approx } from './fixtures/approx'
+import { tickerSettings } from './fixtures/tickerSettings'
 
 function social(change?: (s: SocialSettings) => void): SocialSettings {
   return tickerSettings((s) => change?.(s.social)).social

@@ -8,7 +8,8 @@ import type { OvertimeSession } from '../../src/engine/overtimeSession'
 import { overtimeMultiplier, paidDays } from '../../src/engine/payRates'
 import { computeWorkStatus } from '../../src/engine/workStatus'
 import { momentArb, sessionsAround, settingsArb } from './fixtures/arbitraries'
-import { approx, at, tickerSettings } from './fixtures/tickerSettings'
+import { approx } from './fixtures/approx'
+import { at, tickerSettings } from './fixtures/tickerSettings'
 
 const H = 3600
 const NORMAL_RATE = 1000 / (8 * H)
