@@ -87,6 +87,7 @@ export function computeCompensation(settings: CompensationSettings, date: Date):
   const social = socialContributions(settings.social, settings.monthlySalary)
   const contributions = social.total
   const monthIndex = withholdingMonth(settings.tax.previewMonth, date)
+
   let realtimeTargetMonthly: number
   let tax: TaxFigures
   let netMonthly: number

@@ -7,7 +7,7 @@ function pad2(n: number): string {
 }
 
 /** YYYY-MM-DD of a year, a 0-based month and a day of month. */
-export function dateKeyOf(year: number, month: number, day: number): string {
+function dateKeyOf(year: number, month: number, day: number): string {
   return `${year}-${pad2(month + 1)}-${pad2(day)}`
 }
 
