@@ -4,6 +4,7 @@
 #include "bridge/EventNames.h"
 #include "datadir/DataDir.h"
 #include "datadir/StateFile.h"
+#include "store/StoreService.h"
 
 #include <QJsonObject>
 
@@ -64,6 +65,19 @@ void declareCommands(bridge::CommandTable &table, HostApp &host)
         if (saved)
             host.events().emitAll(events::StateChanged);
         return answerFrom(saved);
+    });
+
+    // The pages' key-value store
+    sync("store_load_all", {}, [&host](const Call &) { return host.store().loadAll(); });
+    sync("store_set", {{"key", ArgType::Text}, {"value", ArgType::Text}}, [&host](const Call &call) {
+        return host.store().apply({store::Change{call.text("key"), call.text("value")}});
+    });
+    sync("store_remove", {{"key", ArgType::Text}}, [&host](const Call &call) {
+        return host.store().apply({store::Change{call.text("key"), std::nullopt}});
+    });
+    sync("store_apply", {{"changes", ArgType::Array}}, [&host](const Call &call) {
+        auto changes = store::changesFromJson(call.args.value("changes"));
+        return changes ? host.store().apply(*changes) : Answer::failure(changes.error());
     });
 }
 

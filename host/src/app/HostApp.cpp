@@ -6,6 +6,7 @@
 #include "bridge/EventNames.h"
 #include "bridge/HostObject.h"
 #include "platform/WindowSystem.h"
+#include "store/StoreService.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -24,6 +25,9 @@ HostApp::HostApp(QObject *parent)
 {
     m_override = datadir::resolveOverride(m_env);
     m_windows = std::make_unique<WindowSet>(*m_windowSystem, this);
+    m_store = std::make_unique<store::StoreService>(
+        [] { return datadir::ensureDataDir(); },
+        [this](const QJsonObject &change) { m_events.emitAll(events::StoreChanged, change); });
     m_commands.setStateProbe([](bridge::StateKind) { return true; });
     declareCommands(m_commands, *this);
 }

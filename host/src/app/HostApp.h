@@ -17,6 +17,9 @@ class QWebEngineProfile;
 namespace ruvo::platform {
 class WindowSystem;
 }
+namespace ruvo::store {
+class StoreService;
+}
 
 namespace ruvo::app {
 
@@ -37,6 +40,7 @@ public:
     bridge::EventBus &events() { return m_events; }
     WindowSet &windows() { return *m_windows; }
     ManagedState &state() { return m_state; }
+    store::StoreService &store() { return *m_store; }
 
 private:
     Result<PageWindow *> createWindow(const WindowSpec &spec, QWebEngineProfile *profile);
@@ -51,6 +55,7 @@ private:
     bridge::EventBus m_events;
     bridge::CommandTable m_commands;
     std::unique_ptr<WindowSet> m_windows;
+    std::unique_ptr<store::StoreService> m_store;
     QWebEngineProfile *m_profile = nullptr;
     QWebEngineProfile *m_fallbackProfile = nullptr;
 };

@@ -76,6 +76,7 @@ static bool fits(ArgType type, const QJsonValue &v)
         }
         return true;
     }
+    case ArgType::Array: return v.isArray();
     case ArgType::TextList: {
         if (!v.isArray())
             return false;
@@ -101,6 +102,7 @@ static QString typeName(ArgType type)
     case ArgType::Bytes: return QStringLiteral("0..255 的整数数组");
     case ArgType::Rects: return QStringLiteral("{x, y, w, h} 数组");
     case ArgType::TextList: return QStringLiteral("文本数组");
+    case ArgType::Array: return QStringLiteral("数组");
     }
     return {};
 }

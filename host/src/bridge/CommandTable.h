@@ -20,6 +20,7 @@ enum class ArgType {
     Bytes,    // array of whole numbers 0..255
     Rects,    // array of {x, y, w, h} numbers
     TextList, // array of strings
+    Array,    // any JSON array (the handler checks its items)
 };
 
 struct ArgSpec {

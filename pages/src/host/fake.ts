@@ -5,11 +5,21 @@ import { HostError, type HostClient, type OuterPosition } from './types'
 export type FakeCommand = (args: Record<string, unknown>, sender: string) => unknown | Promise<unknown>
 
 /** Several fake windows sharing one event bus and one command table, like the real host. */
+export interface FakeHostOptions {
+  /**
+   * Deliver events and answers later, in order per window, like the real channel; by default
+   * they are delivered at once.
+   */
+  transportDelay?: boolean
+}
+
 export class FakeHost {
+  constructor(private readonly options: FakeHostOptions = {}) {}
+
   readonly commands = new Map<string, FakeCommand>()
   /** Every event that crossed the bus, in order, for assertions. */
   readonly sent: { to: string | null; name: string; payload: unknown }[] = []
-  private readonly windows = new Map<string, { listeners: ListenerRegistry; moved: Set<(p: OuterPosition) => void> }>()
+  private readonly windows = new Map<string, FakeWindow>()
 
   handle(name: string, command: FakeCommand): this {
     this.commands.set(name, command)
@@ -22,7 +32,7 @@ export class FakeHost {
     // Round-trip through JSON so that pages never share objects, as over the real channel.
     const wire = JSON.stringify(payload ?? null)
     for (const [windowLabel, w] of this.windows) {
-      if (label === null || label === windowLabel) w.listeners.dispatch(name, JSON.parse(wire))
+      if (label === null || label === windowLabel) w.deliver(() => w.listeners.dispatch(name, JSON.parse(wire)))
     }
   }
 
@@ -31,18 +41,24 @@ export class FakeHost {
   }
 
   client(label: string): HostClient {
-    const w = { listeners: new ListenerRegistry(), moved: new Set<(p: OuterPosition) => void>() }
+    const w = new FakeWindow(this.options.transportDelay === true)
     this.windows.set(label, w)
     return {
       label,
       invoke: async <T>(name: string, args: Record<string, unknown> = {}): Promise<T> => {
         const command = this.commands.get(name)
         if (!command) throw new HostError(`未知命令: ${name}`, name)
+        let outcome: { ok: true; value: unknown } | { ok: false; error: HostError }
         try {
-          return JSON.parse(JSON.stringify((await command(JSON.parse(JSON.stringify(args)), label)) ?? null)) as T
+          const value = await command(JSON.parse(JSON.stringify(args)), label)
+          outcome = { ok: true, value: JSON.parse(JSON.stringify(value ?? null)) }
         } catch (error) {
-          throw error instanceof HostError ? error : new HostError(String((error as Error)?.message ?? error), name)
+          outcome = { ok: false, error: error instanceof HostError ? error : new HostError(String((error as Error)?.message ?? error), name) }
         }
+        // The answer travels behind the events the command sent, as over the real channel.
+        await new Promise<void>((resolve) => w.deliver(resolve))
+        if (!outcome.ok) throw outcome.error
+        return outcome.value as T
       },
       listen: (name, handler) => w.listeners.add(name, handler as (p: unknown) => void),
       emit: (name, payload) => this.emitTo(null, name, payload),
@@ -55,5 +71,22 @@ export class FakeHost {
         },
       },
     }
+  }
+}
+
+/** One window's end of the channel: everything reaches it in the order it was sent. */
+class FakeWindow {
+  readonly listeners = new ListenerRegistry()
+  readonly moved = new Set<(p: OuterPosition) => void>()
+  private queue: Promise<void> = Promise.resolve()
+
+  constructor(private readonly delayed: boolean) {}
+
+  deliver(fn: () => void): void {
+    if (!this.delayed) {
+      fn()
+      return
+    }
+    this.queue = this.queue.then(() => new Promise<void>((resolve) => setTimeout(() => (fn(), resolve()), 0)))
   }
 }

@@ -1,10 +1,12 @@
 // The only way pages reach the host. Nothing else touches the web channel.
 import { channelAvailable, connectChannel } from './channel'
 import { FakeHost } from './fake'
+import { installFakeStore } from './fakeStore'
 import type { HostClient } from './types'
 
 export * from './types'
 export { FakeHost } from './fake'
+export { installFakeStore } from './fakeStore'
 
 let current: HostClient | null = null
 let connecting: Promise<HostClient> | null = null
@@ -12,7 +14,7 @@ let connecting: Promise<HostClient> | null = null
 /** Connects once; outside the program (a plain browser during development) a fake host answers. */
 export function connectHost(fallbackLabel = 'pet'): Promise<HostClient> {
   if (current) return Promise.resolve(current)
-  connecting ??= (channelAvailable() ? connectChannel() : Promise.resolve(new FakeHost().client(fallbackLabel))).then(
+  connecting ??= (channelAvailable() ? connectChannel() : Promise.resolve(browserFake(fallbackLabel))).then(
     (client) => {
       current = client
       exposeTestHandle('host', client)
@@ -20,6 +22,12 @@ export function connectHost(fallbackLabel = 'pet'): Promise<HostClient> {
     },
   )
   return connecting
+}
+
+function browserFake(label: string): HostClient {
+  const fake = new FakeHost()
+  installFakeStore(fake)
+  return fake.client(label)
 }
 
 /** The connected client; only valid after `connectHost` resolved (pages mount after it). */

@@ -1,9 +1,15 @@
-// Starts a page: connect to the host first, so that every component can call it synchronously.
+// Starts a page: connect to the host and load the store first, so that every component can
+// read both synchronously.
 import { createApp, type Component } from 'vue'
-import { connectHost } from '../host'
+import { connectHost, exposeTestHandle } from '../host'
+import { initLocalStore } from '../engine/localStore'
+import { showNotice } from './notice'
 import './base.css'
 
 export async function bootPage(label: string, root: Component, props: Record<string, unknown> = {}): Promise<void> {
-  await connectHost(label)
+  const host = await connectHost(label)
+  const store = await initLocalStore(host)
+  store.onWriteError((error) => showNotice(`保存失败：${error.message}`, 'error'))
+  exposeTestHandle('LocalStore', store)
   createApp(root, props).mount('#app')
 }

@@ -1,0 +1,99 @@
+#include "store/KvStore.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QUuid>
+
+namespace ruvo::store {
+
+KvStore::KvStore(QString path)
+    : m_path(std::move(path)), m_connection("kv-" + QUuid::createUuid().toString(QUuid::WithoutBraces))
+{
+}
+
+KvStore::~KvStore()
+{
+    if (QSqlDatabase::contains(m_connection)) {
+        QSqlDatabase::database(m_connection, false).close();
+        QSqlDatabase::removeDatabase(m_connection);
+    }
+}
+
+static Failure sqlFailure(const QString &what, const QSqlError &error)
+{
+    return fail(QStringLiteral("%1: %2").arg(what, error.text()));
+}
+
+Result<void> KvStore::open()
+{
+    if (m_open)
+        return {};
+    QDir().mkpath(QFileInfo(m_path).absolutePath());
+    QSqlDatabase db = QSqlDatabase::contains(m_connection) ? QSqlDatabase::database(m_connection, false)
+                                                           : QSqlDatabase::addDatabase("QSQLITE", m_connection);
+    db.setDatabaseName(m_path);
+    db.setConnectOptions("QSQLITE_BUSY_TIMEOUT=5000");
+    if (!db.open())
+        return sqlFailure(QStringLiteral("打开数据存储失败"), db.lastError());
+    QSqlQuery q(db);
+    // WAL keeps readers and the writer apart and makes each commit one append; FULL syncs
+    // that append, so an acknowledged write survives a crash or a power cut.
+    for (const char *pragma : {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=FULL",
+                               "CREATE TABLE IF NOT EXISTS kv (key TEXT PRIMARY KEY NOT NULL, value TEXT NOT NULL) WITHOUT ROWID"}) {
+        if (!q.exec(QString::fromLatin1(pragma))) {
+            const auto failure = sqlFailure(QStringLiteral("打开数据存储失败"), q.lastError());
+            db.close();
+            return failure;
+        }
+    }
+    m_open = true;
+    return {};
+}
+
+Result<QHash<QString, QString>> KvStore::loadAll()
+{
+    if (auto opened = open(); !opened)
+        return fail(opened.error());
+    QSqlQuery q(QSqlDatabase::database(m_connection));
+    q.setForwardOnly(true);
+    if (!q.exec(QStringLiteral("SELECT key, value FROM kv")))
+        return sqlFailure(QStringLiteral("读取数据存储失败"), q.lastError());
+    QHash<QString, QString> all;
+    while (q.next())
+        all.insert(q.value(0).toString(), q.value(1).toString());
+    return all;
+}
+
+Result<void> KvStore::apply(const QList<Change> &changes)
+{
+    if (auto opened = open(); !opened)
+        return fail(opened.error());
+    QSqlDatabase db = QSqlDatabase::database(m_connection);
+    if (!db.transaction())
+        return sqlFailure(QStringLiteral("写入数据存储失败"), db.lastError());
+    QSqlQuery upsert(db), remove(db);
+    upsert.prepare(QStringLiteral("INSERT INTO kv (key, value) VALUES (?, ?) ON CONFLICT(key) DO UPDATE SET value = excluded.value"));
+    remove.prepare(QStringLiteral("DELETE FROM kv WHERE key = ?"));
+    for (const Change &change : changes) {
+        QSqlQuery &q = change.value ? upsert : remove;
+        q.bindValue(0, change.key);
+        if (change.value)
+            q.bindValue(1, *change.value);
+        if (!q.exec()) {
+            const auto failure = sqlFailure(QStringLiteral("写入数据存储失败"), q.lastError());
+            db.rollback();
+            return failure;
+        }
+    }
+    if (!db.commit()) {
+        const auto failure = sqlFailure(QStringLiteral("写入数据存储失败"), db.lastError());
+        db.rollback();
+        return failure;
+    }
+    return {};
+}
+
+} // namespace ruvo::store

@@ -1,0 +1,39 @@
+#pragma once
+// The pages' key-value store: one SQLite table in the data directory. A change is on disk
+// before the call that made it returns.
+#include "common/Result.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <optional>
+
+namespace ruvo::store {
+
+struct Change {
+    QString key;
+    std::optional<QString> value; // nothing: remove the key
+};
+
+class KvStore {
+public:
+    explicit KvStore(QString path);
+    ~KvStore();
+    KvStore(const KvStore &) = delete;
+    KvStore &operator=(const KvStore &) = delete;
+
+    Result<QHash<QString, QString>> loadAll();
+    // Applies every change in one transaction: all or none.
+    Result<void> apply(const QList<Change> &changes);
+
+    QString path() const { return m_path; }
+
+private:
+    Result<void> open();
+
+    QString m_path;
+    QString m_connection;
+    bool m_open = false;
+};
+
+} // namespace ruvo::store

@@ -1,0 +1,70 @@
+#include "store/StoreService.h"
+
+#include <QDir>
+#include <QJsonArray>
+
+namespace ruvo::store {
+
+StoreService::StoreService(std::function<Result<QString>()> dataDir, Announce announce)
+    : m_dataDir(std::move(dataDir)), m_announce(std::move(announce))
+{
+}
+
+Result<KvStore *> StoreService::store()
+{
+    if (!m_store) {
+        auto dir = m_dataDir();
+        if (!dir)
+            return fail(dir.error());
+        m_store = std::make_unique<KvStore>(QDir(*dir).filePath("store.sqlite"));
+    }
+    return m_store.get();
+}
+
+bridge::Answer StoreService::loadAll()
+{
+    auto kv = store();
+    if (!kv)
+        return bridge::Answer::failure(kv.error());
+    auto all = (*kv)->loadAll();
+    if (!all)
+        return bridge::Answer::failure(all.error());
+    QJsonObject entries;
+    for (auto it = all->cbegin(); it != all->cend(); ++it)
+        entries.insert(it.key(), it.value());
+    return bridge::Answer::result(QJsonObject{{"seq", double(m_seq)}, {"entries", entries}});
+}
+
+bridge::Answer StoreService::apply(const QList<Change> &changes)
+{
+    auto kv = store();
+    if (!kv)
+        return bridge::Answer::failure(kv.error());
+    if (auto applied = (*kv)->apply(changes); !applied)
+        return bridge::Answer::failure(applied.error());
+    for (const Change &change : changes) {
+        ++m_seq;
+        m_announce(QJsonObject{{"key", change.key},
+                               {"value", change.value ? QJsonValue(*change.value) : QJsonValue()},
+                               {"seq", double(m_seq)}});
+    }
+    return bridge::Answer::result(double(m_seq));
+}
+
+Result<QList<Change>> changesFromJson(const QJsonValue &value)
+{
+    QList<Change> changes;
+    const QJsonArray array = value.toArray();
+    for (const QJsonValue &item : array) {
+        const QJsonObject obj = item.toObject();
+        const QJsonValue key = obj.value("key"), v = obj.value("value");
+        if (!key.isString() || key.toString().isEmpty())
+            return fail(QStringLiteral("命令 store_apply 的参数 changes 中有缺少 key 的项"));
+        if (!(v.isString() || v.isNull()))
+            return fail(QStringLiteral("命令 store_apply 的参数 changes 中 %1 的 value 应为文本或 null").arg(key.toString()));
+        changes.append(Change{key.toString(), v.isString() ? std::optional<QString>(v.toString()) : std::nullopt});
+    }
+    return changes;
+}
+
+} // namespace ruvo::store

@@ -1,0 +1,37 @@
+#pragma once
+// The store as the pages see it: every committed change is announced to all windows with a
+// sequence number, so that each window can apply the changes in commit order.
+#include "bridge/Answer.h"
+#include "store/KvStore.h"
+
+#include <QJsonObject>
+#include <functional>
+#include <memory>
+
+namespace ruvo::store {
+
+class StoreService {
+public:
+    // `announce` sends one "ruvo:store-changed" payload to every window.
+    using Announce = std::function<void(const QJsonObject &)>;
+
+    StoreService(std::function<Result<QString>()> dataDir, Announce announce);
+
+    // {seq, entries: {key: value}}: a snapshot and the sequence number it reflects.
+    bridge::Answer loadAll();
+    // The sequence number of the last change, announced before the answer.
+    bridge::Answer apply(const QList<Change> &changes);
+
+private:
+    Result<KvStore *> store();
+
+    std::function<Result<QString>()> m_dataDir;
+    Announce m_announce;
+    std::unique_ptr<KvStore> m_store;
+    qint64 m_seq = 0;
+};
+
+// Reads the `changes` argument: [{key: text, value: text | null}, ...].
+Result<QList<Change>> changesFromJson(const QJsonValue &value);
+
+} // namespace ruvo::store
