@@ -4,6 +4,7 @@
 #include "bridge/EventNames.h"
 #include "datadir/DataDir.h"
 #include "datadir/StateFile.h"
+#include "skins/SkinCommands.h"
 #include "store/StoreService.h"
 
 #include <QJsonObject>
@@ -78,6 +79,19 @@ void declareCommands(bridge::CommandTable &table, HostApp &host)
     sync("store_apply", {{"changes", ArgType::Array}}, [&host](const Call &call) {
         auto changes = store::changesFromJson(call.args.value("changes"));
         return changes ? host.store().apply(*changes) : Answer::failure(changes.error());
+    });
+
+    // Custom skin store
+    const skins::SkinsChanged skinsChanged = [&host] { host.events().emitAll(events::SkinsChanged); };
+    sync("list_custom_skins", {}, skins::listCustomSkins);
+    sync("import_skin_path", {{"path", ArgType::Text}}, [skinsChanged](const Call &call) {
+        return skins::importSkinPath(call, skinsChanged);
+    });
+    sync("import_skin_zip_bytes", {{"bytes", ArgType::Bytes}}, [skinsChanged](const Call &call) {
+        return skins::importSkinZipBytes(call, skinsChanged);
+    });
+    sync("delete_custom_skin", {{"id", ArgType::Text}}, [skinsChanged](const Call &call) {
+        return skins::deleteCustomSkin(call, skinsChanged);
     });
 }
 

@@ -1,0 +1,17 @@
+#pragma once
+// The bridge handlers of the skin store. `changed` announces "ruvo:skins-changed"; it runs
+// after every successful import and every deletion that did not fail.
+#include "bridge/CommandTable.h"
+
+#include <functional>
+
+namespace ruvo::skins {
+
+using SkinsChanged = std::function<void()>;
+
+bridge::Answer listCustomSkins(const bridge::Call &call);
+bridge::Answer importSkinPath(const bridge::Call &call, const SkinsChanged &changed);
+bridge::Answer importSkinZipBytes(const bridge::Call &call, const SkinsChanged &changed);
+bridge::Answer deleteCustomSkin(const bridge::Call &call, const SkinsChanged &changed);
+
+} // namespace ruvo::skins
