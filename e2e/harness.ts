@@ -79,7 +79,7 @@ export class App {
     return app
   }
 
-  /** Waits until every page is on the app's origin, mounted and connected to the host. */
+  /** Waits until every page is on the app's origin, connected to the host and has loaded its store. */
   private async connectAll(timeoutMs = 45_000): Promise<void> {
     const end = Date.now() + timeoutMs
     while (Date.now() < end) {
@@ -92,7 +92,7 @@ export class App {
           if (target) this.clients.set(label, await CDP({ port: this.port, host: '127.0.0.1', target }))
         }
         if (this.clients.size === labels.length) {
-          const ready = await Promise.all(labels.map((l) => this.evaluate(l, '!!window.__ruvoTest?.host').catch(() => false)))
+          const ready = await Promise.all(labels.map((l) => this.evaluate(l, '!!window.__ruvoTest?.LocalStore').catch(() => false)))
           if (ready.every(Boolean)) return
         }
       } catch {

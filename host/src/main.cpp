@@ -24,7 +24,7 @@ static void prepareChromium()
     qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags.trimmed());
     // The engine prints its whole start-up configuration otherwise; stderr is for problems.
     if (!qEnvironmentVariableIsSet("QT_LOGGING_RULES"))
-        qputenv("QT_LOGGING_RULES", "qt.webenginecontext.debug=false");
+        qputenv("QT_LOGGING_RULES", "qt.webenginecontext=false");
 }
 
 int main(int argc, char *argv[])

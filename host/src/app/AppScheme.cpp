@@ -60,6 +60,18 @@ void AppSchemeHandler::requestStarted(QWebEngineUrlRequestJob *job)
         job->fail(QWebEngineUrlRequestJob::RequestDenied);
         return;
     }
+    if (auto route = m_routes.constFind(path); route != m_routes.constEnd()) {
+        // Only the app's own pages may read these.
+        if (!isAppOrigin(job->initiator())) {
+            job->fail(QWebEngineUrlRequestJob::RequestDenied);
+            return;
+        }
+        auto *body = new QBuffer(job);
+        body->setData(route.value()());
+        body->open(QIODevice::ReadOnly);
+        job->reply("application/json", body);
+        return;
+    }
     auto *file = new QFile(":/pages" + path, job);
     if (!file->open(QIODevice::ReadOnly)) {
         delete file;

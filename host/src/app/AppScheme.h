@@ -1,7 +1,10 @@
 #pragma once
 // The pages are served from the binary under ruvo://app/, a secure origin of their own.
+#include <QByteArray>
+#include <QHash>
 #include <QUrl>
 #include <QWebEngineUrlSchemeHandler>
+#include <functional>
 
 namespace ruvo::app {
 
@@ -14,11 +17,18 @@ void registerAppScheme();
 QUrl pageUrl(const QString &page);
 bool isAppOrigin(const QUrl &url);
 
+// Data the host hands to its own pages by address rather than through a command, where a
+// large body would cost too much in the channel's double JSON encoding. Path → JSON body.
+using DynamicRoutes = QHash<QString, std::function<QByteArray()>>;
+
 class AppSchemeHandler : public QWebEngineUrlSchemeHandler {
     Q_OBJECT
 public:
-    using QWebEngineUrlSchemeHandler::QWebEngineUrlSchemeHandler;
+    AppSchemeHandler(DynamicRoutes routes, QObject *parent) : QWebEngineUrlSchemeHandler(parent), m_routes(std::move(routes)) {}
     void requestStarted(QWebEngineUrlRequestJob *job) override;
+
+private:
+    DynamicRoutes m_routes;
 };
 
 } // namespace ruvo::app

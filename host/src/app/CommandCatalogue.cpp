@@ -69,7 +69,6 @@ void declareCommands(bridge::CommandTable &table, HostApp &host)
     });
 
     // The pages' key-value store
-    sync("store_load_all", {}, [&host](const Call &) { return host.store().loadAll(); });
     sync("store_set", {{"key", ArgType::Text}, {"value", ArgType::Text}}, [&host](const Call &call) {
         return host.store().apply({store::Change{call.text("key"), call.text("value")}});
     });

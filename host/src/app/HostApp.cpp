@@ -45,20 +45,25 @@ static Result<void> checkProfileFolder(const QString &dir)
     return {};
 }
 
+DynamicRoutes HostApp::routes()
+{
+    return {{QStringLiteral("/__store/snapshot"), [this] { return m_store->snapshotJson(); }}};
+}
+
 QWebEngineProfile *HostApp::fallbackProfile()
 {
     if (!m_fallbackProfile)
-        m_fallbackProfile = createProfile(std::nullopt, this);
+        m_fallbackProfile = createProfile(std::nullopt, routes(), this);
     return m_fallbackProfile;
 }
 
-Result<PageWindow *> HostApp::createWindow(const WindowSpec &spec, QWebEngineProfile *profile)
+Result<PageWindow *> HostApp::createWindow(const WindowSpec &entry, QWebEngineProfile *profile)
 {
     if (!profile->isOffTheRecord() && !profile->persistentStoragePath().isEmpty()) {
         if (auto usable = checkProfileFolder(profile->persistentStoragePath()); !usable)
             return fail(usable.error());
     }
-    auto *window = new PageWindow(spec, profile);
+    auto *window = new PageWindow(entry, profile);
     window->setAttribute(Qt::WA_DeleteOnClose, false);
     return window;
 }
@@ -66,19 +71,19 @@ Result<PageWindow *> HostApp::createWindow(const WindowSpec &spec, QWebEnginePro
 Result<void> HostApp::start()
 {
     if (m_override)
-        m_profile = createProfile(QDir(*m_override).filePath("webview"), this);
+        m_profile = createProfile(QDir(*m_override).filePath("webview"), routes(), this);
     else
-        m_profile = createProfile(std::nullopt, this);
+        m_profile = createProfile(std::nullopt, routes(), this);
 
-    for (const WindowSpec &spec : windowTable()) {
-        auto created = createWindow(spec, m_profile);
+    for (const WindowSpec &entry : windowTable()) {
+        auto created = createWindow(entry, m_profile);
         if (!created) {
             std::fprintf(stderr, "%s\n",
                          QStringLiteral("创建窗口 [%1] 失败: %2，正在尝试使用默认环境重试…")
-                             .arg(spec.label, created.error()).toLocal8Bit().constData());
+                             .arg(entry.label, created.error()).toLocal8Bit().constData());
             std::fflush(stderr);
             QThread::msleep(300);
-            created = createWindow(spec, fallbackProfile());
+            created = createWindow(entry, fallbackProfile());
             if (!created)
                 return fail(created.error());
         }
@@ -86,20 +91,20 @@ Result<void> HostApp::start()
         attachBridge(window);
         installCloseBehaviour(window);
         m_windows->add(window);
-        window->setUrl(pageUrl(spec.page));
-        if (spec.visible) {
+        window->setUrl(pageUrl(entry.page));
+        if (entry.visible) {
             m_windows->show(window);
-            if (spec.focused && spec.focusable)
+            if (entry.focused && entry.focusable)
                 window->activateWindow();
         } else {
             // Give hidden windows their native handle now, so that showing them later is instant
             // and they can be placed before they first appear.
             window->winId();
-            if (spec.skipTaskbar && window->windowHandle())
+            if (entry.skipTaskbar && window->windowHandle())
                 m_windowSystem->setSkipTaskbar(window->windowHandle());
         }
-        if (spec.centred)
-            m_windows->centreOnPrimary(spec.label);
+        if (entry.centred)
+            m_windows->centreOnPrimary(entry.label);
     }
 
     m_windows->placePetAtCorner();

@@ -1,5 +1,6 @@
 #pragma once
 // The program's parts, created once and wired together: state, windows, bridge, commands.
+#include "app/AppScheme.h"
 #include "app/ManagedState.h"
 #include "app/WindowSet.h"
 #include "bridge/CommandTable.h"
@@ -43,7 +44,7 @@ public:
     store::StoreService &store() { return *m_store; }
 
 private:
-    Result<PageWindow *> createWindow(const WindowSpec &spec, QWebEngineProfile *profile);
+    Result<PageWindow *> createWindow(const WindowSpec &entry, QWebEngineProfile *profile);
     QWebEngineProfile *fallbackProfile();
     void attachBridge(PageWindow *window);
     void installCloseBehaviour(PageWindow *window);
@@ -52,6 +53,7 @@ private:
     std::optional<QString> m_override;
     ManagedState m_state;
     std::unique_ptr<platform::WindowSystem> m_windowSystem;
+    DynamicRoutes routes();
     bridge::EventBus m_events;
     bridge::CommandTable m_commands;
     std::unique_ptr<WindowSet> m_windows;

@@ -15,30 +15,30 @@ bool AppPage::acceptNavigationRequest(const QUrl &url, NavigationType, bool)
 
 QWebEnginePage *AppPage::createWindow(WebWindowType) { return nullptr; }
 
-PageWindow::PageWindow(const WindowSpec &spec, QWebEngineProfile *profile) : m_spec(spec)
+PageWindow::PageWindow(const WindowSpec &entry, QWebEngineProfile *profile) : m_entry(entry)
 {
     setPage(new AppPage(profile, this));
-    setWindowTitle(spec.title);
+    setWindowTitle(entry.title);
 
     Qt::WindowFlags flags = Qt::Window;
-    if (!spec.decorations)
+    if (!entry.decorations)
         flags |= Qt::FramelessWindowHint;
-    if (spec.alwaysOnTop)
+    if (entry.alwaysOnTop)
         flags |= Qt::WindowStaysOnTopHint;
-    if (!spec.focusable)
+    if (!entry.focusable)
         flags |= Qt::WindowDoesNotAcceptFocus;
     setWindowFlags(flags);
 
-    if (spec.transparent) {
+    if (entry.transparent) {
         setAttribute(Qt::WA_TranslucentBackground);
         page()->setBackgroundColor(Qt::transparent);
     }
-    if (spec.resizable) {
-        resize(spec.size);
-        if (!spec.minSize.isEmpty())
-            setMinimumSize(spec.minSize);
+    if (entry.resizable) {
+        resize(entry.size);
+        if (!entry.minSize.isEmpty())
+            setMinimumSize(entry.minSize);
     } else {
-        setFixedSize(spec.size);
+        setFixedSize(entry.size);
     }
 }
 

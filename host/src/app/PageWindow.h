@@ -22,10 +22,10 @@ protected:
 class PageWindow : public QWebEngineView {
     Q_OBJECT
 public:
-    PageWindow(const WindowSpec &spec, QWebEngineProfile *profile);
+    PageWindow(const WindowSpec &entry, QWebEngineProfile *profile);
 
-    const WindowSpec &spec() const { return m_spec; }
-    QString label() const { return m_spec.label; }
+    const WindowSpec &entry() const { return m_entry; }
+    QString label() const { return m_entry.label; }
 
     // Runs instead of closing; unset means the close goes ahead.
     std::function<void()> onCloseRequest;
@@ -41,7 +41,7 @@ protected:
     void moveEvent(QMoveEvent *event) override;
 
 private:
-    WindowSpec m_spec;
+    WindowSpec m_entry;
 };
 
 } // namespace ruvo::app

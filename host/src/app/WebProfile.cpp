@@ -28,7 +28,7 @@ static QWebEngineScript documentScript(const QString &name, const QString &sourc
     return script;
 }
 
-QWebEngineProfile *createProfile(const std::optional<QString> &storageDir, QObject *parent)
+QWebEngineProfile *createProfile(const std::optional<QString> &storageDir, const DynamicRoutes &routes, QObject *parent)
 {
     auto *profile = new QWebEngineProfile(kProfileName, parent);
     if (storageDir) {
@@ -36,7 +36,7 @@ QWebEngineProfile *createProfile(const std::optional<QString> &storageDir, QObje
         profile->setCachePath(*storageDir + "/cache");
     }
     profile->setPersistentCookiesPolicy(QWebEngineProfile::ForcePersistentCookies);
-    profile->installUrlSchemeHandler(kScheme, new AppSchemeHandler(profile));
+    profile->installUrlSchemeHandler(kScheme, new AppSchemeHandler(routes, profile));
 
     // The channel's client library ships inside Qt; the pages find it as a global.
     QFile channelJs(QStringLiteral(":/qtwebchannel/qwebchannel.js"));

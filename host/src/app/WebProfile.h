@@ -1,5 +1,7 @@
 #pragma once
 // The one persistent browser profile the four windows share.
+#include "app/AppScheme.h"
+
 #include <QString>
 #include <optional>
 
@@ -9,7 +11,7 @@ class QWebEngineProfile;
 namespace ruvo::app {
 
 // A persistent profile kept in `storageDir`, or in the per-user default place without one.
-QWebEngineProfile *createProfile(const std::optional<QString> &storageDir, QObject *parent);
+QWebEngineProfile *createProfile(const std::optional<QString> &storageDir, const DynamicRoutes &routes, QObject *parent);
 
 // Where the per-user default profile keeps its files.
 QString defaultProfileDir();

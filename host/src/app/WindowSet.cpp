@@ -36,7 +36,7 @@ QList<PageWindow *> WindowSet::all() const
 void WindowSet::show(PageWindow *window)
 {
     window->show();
-    if (window->spec().skipTaskbar && window->windowHandle())
+    if (window->entry().skipTaskbar && window->windowHandle())
         m_windowSystem.setSkipTaskbar(window->windowHandle());
 }
 
@@ -52,7 +52,7 @@ void WindowSet::raiseTopmost(const QString &label)
         show(w); // changing flags re-creates the native window hidden
     }
     w->raise();
-    if (w->spec().focusable) {
+    if (w->entry().focusable) {
         w->activateWindow();
         if (w->windowHandle())
             m_windowSystem.raiseAndActivate(w->windowHandle());

@@ -109,16 +109,16 @@ static QString typeName(ArgType type)
 
 std::optional<QString> CommandTable::validate(const Command &command, const QJsonObject &args)
 {
-    for (const ArgSpec &spec : command.args) {
-        const QJsonValue v = args.value(spec.name);
-        const bool missing = v.isUndefined() || (v.isNull() && spec.type != ArgType::Any);
+    for (const ArgSpec &arg : command.args) {
+        const QJsonValue v = args.value(arg.name);
+        const bool missing = v.isUndefined() || (v.isNull() && arg.type != ArgType::Any);
         if (missing) {
-            if (spec.optional || spec.nullable)
+            if (arg.optional || arg.nullable)
                 continue;
-            return QStringLiteral("命令 %1 缺少参数 %2").arg(command.name, spec.name);
+            return QStringLiteral("命令 %1 缺少参数 %2").arg(command.name, arg.name);
         }
-        if (!fits(spec.type, v))
-            return QStringLiteral("命令 %1 的参数 %2 类型错误: 应为%3").arg(command.name, spec.name, typeName(spec.type));
+        if (!fits(arg.type, v))
+            return QStringLiteral("命令 %1 的参数 %2 类型错误: 应为%3").arg(command.name, arg.name, typeName(arg.type));
     }
     return std::nullopt;
 }

@@ -48,6 +48,39 @@ QByteArray compact(const QJsonValue &value)
     return wrapped.mid(1, wrapped.size() - 2);
 }
 
+QByteArray quote(const QString &text)
+{
+    QByteArray out;
+    appendQuoted(out, text.toUtf8());
+    return out;
+}
+
+void appendQuoted(QByteArray &out, QByteArrayView utf8)
+{
+    static const char hex[] = "0123456789abcdef";
+    out += '"';
+    const char *p = utf8.data();
+    const char *end = p + utf8.size();
+    while (p < end) {
+        // Copy runs that need no escaping in one go: most stored text has none.
+        const char *run = p;
+        while (p < end && *p != '"' && *p != '\\' && static_cast<unsigned char>(*p) >= 0x20)
+            ++p;
+        out.append(run, p - run);
+        if (p == end)
+            break;
+        const auto u = static_cast<unsigned char>(*p++);
+        if (u == '"' || u == '\\') {
+            out += '\\';
+            out += char(u);
+        } else {
+            const char escaped[6] = {'\\', 'u', '0', '0', hex[u >> 4], hex[u & 15]};
+            out.append(escaped, 6);
+        }
+    }
+    out += '"';
+}
+
 std::optional<QJsonValue> parse(const QByteArray &text, QString *error)
 {
     QJsonParseError parseError{};

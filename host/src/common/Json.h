@@ -1,6 +1,7 @@
 #pragma once
 // JSON helpers the standard Qt writer lacks.
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QJsonValue>
 #include <QStringList>
 #include <optional>
@@ -9,6 +10,11 @@ namespace ruvo::json {
 
 // Pretty text with two spaces per level (Qt's own indented form uses four).
 QByteArray pretty(const QJsonValue &value);
+
+// A JSON string literal of `text`, quotes included.
+QByteArray quote(const QString &text);
+// Appends the literal of UTF-8 text, without a detour through UTF-16.
+void appendQuoted(QByteArray &out, QByteArrayView utf8);
 
 // Compact text of any JSON value, including bare scalars.
 QByteArray compact(const QJsonValue &value);

@@ -53,18 +53,21 @@ Result<void> KvStore::open()
     return {};
 }
 
-Result<QHash<QString, QString>> KvStore::loadAll()
+Result<void> KvStore::forEach(const std::function<void(QByteArrayView, QByteArrayView)> &visit)
 {
     if (auto opened = open(); !opened)
         return fail(opened.error());
     QSqlQuery q(QSqlDatabase::database(m_connection));
     q.setForwardOnly(true);
-    if (!q.exec(QStringLiteral("SELECT key, value FROM kv")))
+    // As blobs the values come back as the stored UTF-8 bytes, with no conversion to UTF-16.
+    if (!q.exec(QStringLiteral("SELECT CAST(key AS BLOB), CAST(value AS BLOB) FROM kv")))
         return sqlFailure(QStringLiteral("读取数据存储失败"), q.lastError());
-    QHash<QString, QString> all;
-    while (q.next())
-        all.insert(q.value(0).toString(), q.value(1).toString());
-    return all;
+    while (q.next()) {
+        const QByteArray key = q.value(0).toByteArray();
+        const QByteArray value = q.value(1).toByteArray();
+        visit(key, value);
+    }
+    return {};
 }
 
 Result<void> KvStore::apply(const QList<Change> &changes)

@@ -3,7 +3,8 @@
 // before the call that made it returns.
 #include "common/Result.h"
 
-#include <QHash>
+#include <QByteArrayView>
+#include <functional>
 #include <QList>
 #include <QString>
 #include <optional>
@@ -22,7 +23,8 @@ public:
     KvStore(const KvStore &) = delete;
     KvStore &operator=(const KvStore &) = delete;
 
-    Result<QHash<QString, QString>> loadAll();
+    // Every entry as UTF-8 bytes, in no particular order; `visit` is called once per key.
+    Result<void> forEach(const std::function<void(QByteArrayView key, QByteArrayView value)> &visit);
     // Applies every change in one transaction: all or none.
     Result<void> apply(const QList<Change> &changes);
 

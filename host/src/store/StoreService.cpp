@@ -1,5 +1,7 @@
 #include "store/StoreService.h"
 
+#include "common/Json.h"
+
 #include <QDir>
 #include <QJsonArray>
 
@@ -21,18 +23,25 @@ Result<KvStore *> StoreService::store()
     return m_store.get();
 }
 
-bridge::Answer StoreService::loadAll()
+QByteArray StoreService::snapshotJson()
 {
     auto kv = store();
     if (!kv)
-        return bridge::Answer::failure(kv.error());
-    auto all = (*kv)->loadAll();
-    if (!all)
-        return bridge::Answer::failure(all.error());
-    QJsonObject entries;
-    for (auto it = all->cbegin(); it != all->cend(); ++it)
-        entries.insert(it.key(), it.value());
-    return bridge::Answer::result(QJsonObject{{"seq", double(m_seq)}, {"entries", entries}});
+        return "{\"error\":" + json::quote(kv.error()) + "}";
+    QByteArray out = "{\"seq\":" + QByteArray::number(m_seq) + ",\"entries\":{";
+    bool first = true;
+    auto read = (*kv)->forEach([&](QByteArrayView key, QByteArrayView value) {
+        if (!first)
+            out += ',';
+        first = false;
+        json::appendQuoted(out, key);
+        out += ':';
+        json::appendQuoted(out, value);
+    });
+    if (!read)
+        return "{\"error\":" + json::quote(read.error()) + "}";
+    out += "}}";
+    return out;
 }
 
 bridge::Answer StoreService::apply(const QList<Change> &changes)

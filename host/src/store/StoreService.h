@@ -17,8 +17,10 @@ public:
 
     StoreService(std::function<Result<QString>()> dataDir, Announce announce);
 
-    // {seq, entries: {key: value}}: a snapshot and the sequence number it reflects.
-    bridge::Answer loadAll();
+    // {"seq": n, "entries": {key: value}}: every key and the sequence number of the last change
+    // they reflect, or {"error": text}. Built directly as text: it can be tens of megabytes and
+    // pages load it before they can show anything.
+    QByteArray snapshotJson();
     // The sequence number of the last change, announced before the answer.
     bridge::Answer apply(const QList<Change> &changes);
 

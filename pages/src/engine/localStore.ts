@@ -4,6 +4,8 @@
 import type { HostClient, Unlisten } from '../host'
 
 export const STORE_CHANGED = 'ruvo:store-changed'
+/** Where the host serves every key at once, with the sequence number of the last change. */
+export const STORE_SNAPSHOT = '/__store/snapshot'
 
 interface StoreChange {
   key: string
@@ -52,7 +54,7 @@ export class LocalStoreClient {
     this.stopListening = this.host.listen<StoreChange>(STORE_CHANGED, (change) =>
       this.ready ? this.applyCommitted(change) : early.push(change),
     )
-    const snapshot = await this.host.invoke<StoreSnapshot>('store_load_all')
+    const snapshot = await this.host.fetchData<StoreSnapshot>(STORE_SNAPSHOT)
     for (const [key, value] of Object.entries(snapshot.entries)) {
       this.values.set(key, value)
       this.committed.set(key, value)

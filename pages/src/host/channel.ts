@@ -60,6 +60,22 @@ export function connectChannel(): Promise<HostClient> {
             host.invoke(callId, name, JSON.stringify(args))
           })
         },
+        fetchData<T>(path: string): Promise<T> {
+          // The engine's fetch() does not reach custom schemes; XHR does.
+          return new Promise<T>((res, rej) => {
+            const xhr = new XMLHttpRequest()
+            xhr.open('GET', `ruvo://app${path}`)
+            xhr.responseType = 'json'
+            xhr.onload = () => {
+              const body = xhr.response as { error?: string } | null
+              if (xhr.status !== 200 || body === null || typeof body.error === 'string') {
+                rej(new HostError(body?.error ?? `读取 ${path} 失败: ${xhr.status}`, path))
+              } else res(body as T)
+            }
+            xhr.onerror = () => rej(new HostError(`读取 ${path} 失败`, path))
+            xhr.send()
+          })
+        },
         listen<T>(name: string, handler: (payload: T) => void): Unlisten {
           return listeners.add(name, handler as (p: unknown) => void)
         },

@@ -17,12 +17,18 @@ export class FakeHost {
   constructor(private readonly options: FakeHostOptions = {}) {}
 
   readonly commands = new Map<string, FakeCommand>()
+  readonly data = new Map<string, () => unknown>()
   /** Every event that crossed the bus, in order, for assertions. */
   readonly sent: { to: string | null; name: string; payload: unknown }[] = []
   private readonly windows = new Map<string, FakeWindow>()
 
   handle(name: string, command: FakeCommand): this {
     this.commands.set(name, command)
+    return this
+  }
+
+  serve(path: string, body: () => unknown): this {
+    this.data.set(path, body)
     return this
   }
 
@@ -59,6 +65,13 @@ export class FakeHost {
         await new Promise<void>((resolve) => w.deliver(resolve))
         if (!outcome.ok) throw outcome.error
         return outcome.value as T
+      },
+      fetchData: async <T>(path: string): Promise<T> => {
+        const body = this.data.get(path)
+        if (!body) throw new HostError(`读取 ${path} 失败: 404`, path)
+        const value = JSON.parse(JSON.stringify(body()))
+        await new Promise<void>((resolve) => w.deliver(resolve))
+        return value as T
       },
       listen: (name, handler) => w.listeners.add(name, handler as (p: unknown) => void),
       emit: (name, payload) => this.emitTo(null, name, payload),

@@ -1,6 +1,8 @@
 // The store commands of the host, in memory, for the fake host.
 import { HostError } from './types'
 import type { FakeHost } from './fake'
+import { STORE_SNAPSHOT } from '../engine/localStore'
+
 
 export interface FakeStoreOptions {
   /** Makes a write fail with this text while it returns one. */
@@ -22,8 +24,8 @@ export function installFakeStore(host: FakeHost, initial: Record<string, string>
     }
     return seq
   }
+  host.serve(STORE_SNAPSHOT, () => ({ seq, entries: Object.fromEntries(entries) }))
   host
-    .handle('store_load_all', () => ({ seq, entries: Object.fromEntries(entries) }))
     .handle('store_set', (a) => apply([{ key: String(a.key), value: String(a.value) }]))
     .handle('store_remove', (a) => apply([{ key: String(a.key), value: null }]))
     .handle('store_apply', (a) => apply(a.changes as { key: string; value: string | null }[]))

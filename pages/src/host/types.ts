@@ -23,6 +23,11 @@ export interface HostClient {
   invoke<T = unknown>(name: string, args?: Record<string, unknown>): Promise<T>
   /** Listens to an event by name until the returned function is called. */
   listen<T = unknown>(name: string, handler: (payload: T) => void): Unlisten
+  /**
+   * Reads JSON the host serves by address (large snapshots that would be slow as a command
+   * answer); rejects with the host's error text.
+   */
+  fetchData<T = unknown>(path: string): Promise<T>
   /** Sends an event to every window, this one included. */
   emit(name: string, payload?: unknown): void
   readonly window: WindowServices

@@ -1,0 +1,136 @@
+// The pages' key-value store: commits, snapshots and the order of change notices.
+#include "common/Json.h"
+#include "store/KvStore.h"
+#include "store/StoreService.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace ruvo;
+
+namespace {
+
+struct Service {
+    QTemporaryDir dir;
+    QList<QJsonObject> announced;
+    store::StoreService service{[this] { return Result<QString>(dir.path()); },
+                                [this](const QJsonObject &c) { announced << c; }};
+
+    QJsonObject snapshot()
+    {
+        const QByteArray text = service.snapshotJson();
+        QJsonParseError error{};
+        const QJsonDocument doc = QJsonDocument::fromJson(text, &error);
+        if (error.error != QJsonParseError::NoError)
+            qFatal("snapshot is not JSON: %s", qPrintable(error.errorString()));
+        return doc.object();
+    }
+};
+
+} // namespace
+
+class TestStore : public QObject {
+    Q_OBJECT
+private slots:
+    void snapshotEscapesEveryValue();
+    void changesAreAnnouncedInCommitOrder();
+    void batchIsAllOrNothing();
+    void survivesReopening();
+    void unusableFolderIsReported();
+    void changesArgumentIsChecked();
+};
+
+void TestStore::snapshotEscapesEveryValue()
+{
+    Service s;
+    const QStringList values{"plain", "quote \" and \\ backslash", "line\nbreak\ttab\x01", "汉字 🐕", "", R"({"a":[1,2]})"};
+    QList<store::Change> changes;
+    for (int i = 0; i < values.size(); ++i)
+        changes << store::Change{"k" + QString::number(i) + "\"", values[i]};
+    QVERIFY(s.service.apply(changes).ok);
+    const QJsonObject snap = s.snapshot();
+    QCOMPARE(snap.value("seq").toInt(), values.size());
+    const QJsonObject entries = snap.value("entries").toObject();
+    QCOMPARE(entries.size(), values.size());
+    for (int i = 0; i < values.size(); ++i)
+        QCOMPARE(entries.value("k" + QString::number(i) + "\"").toString(), values[i]);
+}
+
+void TestStore::changesAreAnnouncedInCommitOrder()
+{
+    Service s;
+    QCOMPARE(s.service.apply({{"a", QString("1")}}).value.toInt(), 1);
+    QCOMPARE(s.service.apply({{"b", QString("2")}, {"a", std::nullopt}}).value.toInt(), 3);
+    QCOMPARE(s.announced.size(), 3);
+    QCOMPARE(s.announced[0], (QJsonObject{{"key", "a"}, {"value", "1"}, {"seq", 1}}));
+    QCOMPARE(s.announced[1], (QJsonObject{{"key", "b"}, {"value", "2"}, {"seq", 2}}));
+    QCOMPARE(s.announced[2], (QJsonObject{{"key", "a"}, {"value", QJsonValue()}, {"seq", 3}}));
+    QCOMPARE(s.snapshot().value("entries").toObject(), (QJsonObject{{"b", "2"}}));
+}
+
+void TestStore::batchIsAllOrNothing()
+{
+    QTemporaryDir dir;
+    store::KvStore kv(dir.filePath("store.sqlite"));
+    QVERIFY(kv.apply({{"keep", QString("old")}}).ok());
+    // Make the table refuse a row part-way through the batch.
+    {
+        store::KvStore raw(dir.filePath("store.sqlite"));
+        QVERIFY(raw.apply({}).ok());
+    }
+    QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "trigger");
+    db.setDatabaseName(dir.filePath("store.sqlite"));
+    QVERIFY(db.open());
+    QVERIFY(QSqlQuery(db).exec("CREATE TRIGGER refuse BEFORE INSERT ON kv WHEN NEW.key = 'bad' BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    db.close();
+    QSqlDatabase::removeDatabase("trigger");
+
+    const auto result = kv.apply({{"keep", QString("new")}, {"bad", QString("x")}});
+    QVERIFY(!result.ok());
+    QVERIFY2(result.error().startsWith("写入数据存储失败: "), qPrintable(result.error()));
+    QHash<QString, QString> seen;
+    QVERIFY(kv.forEach([&](QByteArrayView k, QByteArrayView v) { seen.insert(QString::fromUtf8(k), QString::fromUtf8(v)); }).ok());
+    QCOMPARE(seen, (QHash<QString, QString>{{"keep", "old"}}));
+}
+
+void TestStore::survivesReopening()
+{
+    QTemporaryDir dir;
+    {
+        store::KvStore kv(dir.filePath("store.sqlite"));
+        QVERIFY(kv.apply({{"ruvo.todos", QString(100000, QChar(u'待'))}}).ok());
+    }
+    store::KvStore again(dir.filePath("store.sqlite"));
+    int bytes = 0;
+    QVERIFY(again.forEach([&](QByteArrayView, QByteArrayView v) { bytes = int(v.size()); }).ok());
+    QCOMPARE(bytes, 300000); // three UTF-8 bytes a character, stored as written
+}
+
+void TestStore::unusableFolderIsReported()
+{
+    QTemporaryDir dir;
+    QFile blocker(dir.filePath("file"));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    store::StoreService service([&] { return Result<QString>(dir.filePath("file/sub")); }, [](const QJsonObject &) {});
+    const auto answer = service.apply({{"k", QString("v")}});
+    QVERIFY(!answer.ok);
+    QVERIFY2(answer.error.startsWith("打开数据存储失败"), qPrintable(answer.error));
+    QVERIFY(QJsonDocument::fromJson(service.snapshotJson()).object().value("error").toString().startsWith("打开数据存储失败"));
+}
+
+void TestStore::changesArgumentIsChecked()
+{
+    QVERIFY(store::changesFromJson(QJsonArray{QJsonObject{{"key", "a"}, {"value", "1"}}, QJsonObject{{"key", "b"}, {"value", QJsonValue()}}}).ok());
+    QVERIFY(!store::changesFromJson(QJsonArray{QJsonObject{{"value", "1"}}}).ok());
+    QVERIFY(!store::changesFromJson(QJsonArray{QJsonObject{{"key", "a"}, {"value", 1}}}).ok());
+    QVERIFY(!store::changesFromJson(QJsonArray{QJsonObject{{"key", ""}, {"value", "1"}}}).ok());
+}
+
+QTEST_GUILESS_MAIN(TestStore)
+#include "tst_store.moc"
