@@ -4,6 +4,17 @@ import { spawn, execFileSync, type ChildProcess } from 'node:child_process'
 import { existsSync } from 'node:fs'
 import { setTimeout as sleep } from 'node:timers/promises'
 
+// Everything a test run starts is ended when it exits, even after a failure or a timeout.
+const started = new Set<ChildProcess>()
+process.once('exit', () => started.forEach((p) => p.kill('SIGKILL')))
+
+/** Registers a child process to be killed when the test run exits. */
+export function track(child: ChildProcess): ChildProcess {
+  started.add(child)
+  child.once('exit', () => started.delete(child))
+  return child
+}
+
 export interface Desktop {
   display: string
   width: number
@@ -42,11 +53,11 @@ export async function startDesktop(width = 1920, height = 1080): Promise<Desktop
   const xvfb = spawn('Xvfb', [display, '-screen', '0', `${width}x${height}x24`, '-nolisten', 'tcp', '+extension', 'Composite'], {
     stdio: 'ignore',
   })
-  procs.push(xvfb)
+  procs.push(track(xvfb))
   await waitFor(() => displayAnswers(display), `X server ${display}`)
   const env = { ...process.env, DISPLAY: display }
-  procs.push(spawn('openbox', ['--sm-disable'], { env, stdio: 'ignore' }))
-  procs.push(spawn('xcompmgr', [], { env, stdio: 'ignore' }))
+  procs.push(track(spawn('openbox', ['--sm-disable'], { env, stdio: 'ignore' })))
+  procs.push(track(spawn('xcompmgr', [], { env, stdio: 'ignore' })))
   await sleep(400)
   return {
     display,

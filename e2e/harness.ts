@@ -7,7 +7,7 @@ import { createServer } from 'node:net'
 import { tmpdir } from 'node:os'
 import { join, resolve } from 'node:path'
 import { setTimeout as sleep } from 'node:timers/promises'
-import { startDesktop, type Desktop } from './desktop'
+import { startDesktop, track, type Desktop } from './desktop'
 
 export const repoRoot = resolve(__dirname, '..')
 export const binary = process.env.RUVO_BIN ?? join(repoRoot, 'build', 'bin', 'ruvo-pet')
@@ -73,7 +73,7 @@ export class App {
       QTWEBENGINE_REMOTE_DEBUGGING: `127.0.0.1:${port}`,
       ...options.env,
     }
-    const proc = spawn(binary, [], { env, stdio: ['ignore', 'ignore', 'pipe'] })
+    const proc = track(spawn(binary, [], { env, stdio: ['ignore', 'ignore', 'pipe'] }))
     const app = new App(desktop, home, env, port, proc, !options.desktop)
     await app.connectAll()
     return app
