@@ -2,7 +2,7 @@
 import { afterAll, beforeAll, describe, expect, it } from 'vitest'
 import { readFileSync } from 'node:fs'
 import { join } from 'node:path'
-import { App, labels } from './harness'
+import { App, labels, waitUntil } from './harness'
 
 describe('command bridge', () => {
   let app: App
@@ -56,6 +56,19 @@ describe('command bridge', () => {
     expect(await app.invoke('pet-hud', 'load_app_state')).toEqual({ ok: true, value: { version: 1, kv } })
     const file = readFileSync(join(app.home, 'data', 'state.json'), 'utf8')
     expect(file.startsWith('{\n  "version": 1,\n  "kv": {\n    ')).toBe(true)
+  })
+
+  it('tells a page where its window moved and lets it hide its window', async () => {
+    await app.evaluate('pet', `window.__ruvoTest.moves = []; window.__ruvoTest.host.window.onMoved(p => window.__ruvoTest.moves.push(p)); true`)
+    app.xdotool('windowmove', app.windowId('pet')!, '600', '400')
+    await waitUntil(async () => (await app.evaluate<unknown[]>('pet', 'window.__ruvoTest.moves')).length > 0, 'a move notice')
+    const moves = await app.evaluate<{ x: number; y: number }[]>('pet', 'window.__ruvoTest.moves')
+    expect(moves.at(-1)).toEqual({ x: 600, y: 400 })
+    await app.evaluate('pet-hud', `window.__ruvoTest.host.window.hide(); true`)
+    await app.evaluate('pet', `window.__ruvoTest.host.window.hide(); true`)
+    await waitUntil(() => !app.isViewable('pet'), 'the pet to hide itself')
+    expect((await app.invoke('settings', 'wake_pet_window')).ok).toBe(true)
+    await waitUntil(() => app.isViewable('pet'), 'the pet to come back')
   })
 
   it('keeps every view on the app origin', async () => {
