@@ -4,6 +4,7 @@
 #include "bridge/EventNames.h"
 #include "datadir/DataDir.h"
 #include "datadir/StateFile.h"
+#include "os/OsCommands.h"
 #include "skins/SkinCommands.h"
 #include "store/StoreService.h"
 
@@ -92,6 +93,38 @@ void declareCommands(bridge::CommandTable &table, HostApp &host)
     sync("delete_custom_skin", {{"id", ArgType::Text}}, [skinsChanged](const Call &call) {
         return skins::deleteCustomSkin(call, skinsChanged);
     });
+
+    // Tray, global shortcuts and OS integration
+    auto &desktop = host.desktop();
+    auto withDesktop = [&table, &desktop](QString name, QList<ArgSpec> args, auto handler,
+                                          QList<bridge::StateKind> needs = {}) {
+        table.add(bridge::Command{std::move(name), std::move(args),
+                                  [&desktop, handler](const Call &call) { return handler(desktop, call); }, {}, needs});
+    };
+    // The credential store answers later, through its own queue, in call order.
+    auto withDesktopLater = [&table, &desktop](QString name, QList<ArgSpec> args, auto handler) {
+        table.add(bridge::Command{std::move(name), std::move(args), {},
+                                  [&desktop, handler](const Call &call, bridge::Reply reply) {
+                                      handler(desktop, call, std::move(reply));
+                                  },
+                                  {}});
+    };
+    withDesktop("update_global_shortcuts", {{"bossKey", ArgType::Text}, {"quickKey", ArgType::Text}},
+                os::updateGlobalShortcuts, {bridge::StateKind::Shortcuts});
+    withDesktop("set_autostart", {{"enabled", ArgType::Boolean}}, os::setAutostart);
+    withDesktop("is_autostart_enabled", {}, os::isAutostartEnabled);
+    withDesktopLater("save_secret", {{"key", ArgType::Text}, {"value", ArgType::Text}}, os::saveSecretCommand);
+    withDesktopLater("get_secret", {{"key", ArgType::Text}}, os::getSecretCommand);
+    withDesktopLater("remove_secret", {{"key", ArgType::Text}}, os::removeSecretCommand);
+    withDesktop("save_report_document", {{"filename", ArgType::Text}, {"content", ArgType::Text}},
+                os::saveReportDocument);
+    withDesktop("save_report_binary", {{"filename", ArgType::Text}, {"base64Data", ArgType::Text}},
+                os::saveReportBinary);
+    withDesktop("open_external_url", {{"url", ArgType::Text}}, os::openExternalUrl);
+    withDesktop("play_awakening_audio", {}, os::playAwakeningAudio);
+    withDesktop("stop_awakening_audio", {}, os::stopAwakeningAudio);
+    withDesktop("replay_awakening_window", {}, os::replayAwakeningCommand);
+    withDesktop("close_awakening_window", {}, os::closeAwakeningCommand);
 }
 
 } // namespace ruvo::app

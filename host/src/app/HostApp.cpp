@@ -5,6 +5,8 @@
 #include "app/WebProfile.h"
 #include "bridge/EventNames.h"
 #include "bridge/HostObject.h"
+#include "os/DesktopIntegration.h"
+#include "sound/ClipPlayer.h"
 #include "platform/WindowSystem.h"
 #include "store/StoreService.h"
 
@@ -25,6 +27,7 @@ HostApp::HostApp(QObject *parent)
 {
     m_override = datadir::resolveOverride(m_env);
     m_windows = std::make_unique<WindowSet>(*m_windowSystem, this);
+    m_desktop = std::make_unique<os::DesktopIntegration>(m_state, *m_windows, m_events);
     m_store = std::make_unique<store::StoreService>(
         [] { return datadir::ensureDataDir(); },
         [this](const QJsonObject &change) { m_events.emitAll(events::StoreChanged, change); });
@@ -111,6 +114,10 @@ Result<void> HostApp::start()
     m_windows->centreOnPrimary(labels::Awakening);
     m_windows->raiseTopmost(labels::Awakening);
     m_windows->showControlCenter();
+    m_desktop->startStartupSound();
+
+    m_desktop->registerDefaultShortcuts();
+    m_desktop->showTray();
     return {};
 }
 
@@ -138,6 +145,8 @@ void HostApp::installCloseBehaviour(PageWindow *window)
     if (label == labels::Pet)
         return;
     window->onCloseRequest = [this, label] {
+        if (label == labels::Awakening)
+            m_desktop->sound().stop();
         m_windows->hideCompletely(label);
     };
 }

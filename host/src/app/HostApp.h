@@ -21,6 +21,9 @@ class WindowSystem;
 namespace ruvo::store {
 class StoreService;
 }
+namespace ruvo::os {
+class DesktopIntegration;
+}
 
 namespace ruvo::app {
 
@@ -42,6 +45,7 @@ public:
     WindowSet &windows() { return *m_windows; }
     ManagedState &state() { return m_state; }
     store::StoreService &store() { return *m_store; }
+    os::DesktopIntegration &desktop() { return *m_desktop; }
 
 private:
     Result<PageWindow *> createWindow(const WindowSpec &entry, QWebEngineProfile *profile);
@@ -57,6 +61,7 @@ private:
     bridge::EventBus m_events;
     bridge::CommandTable m_commands;
     std::unique_ptr<WindowSet> m_windows;
+    std::unique_ptr<os::DesktopIntegration> m_desktop; // tray, shortcuts, sound: uses the windows
     std::unique_ptr<store::StoreService> m_store;
     QWebEngineProfile *m_profile = nullptr;
     QWebEngineProfile *m_fallbackProfile = nullptr;

@@ -1,6 +1,6 @@
 #pragma once
 // Host state shared by the event thread and the monitor threads, created before the windows.
-#include <QKeySequence>
+#include <QKeyCombination>
 #include <QList>
 #include <QMutex>
 #include <QRectF>
@@ -17,9 +17,9 @@ struct BossState {
 // The global shortcut registered for each role. Take `bossLock` before `quickLock`.
 struct DynamicShortcuts {
     QMutex bossLock;
-    std::optional<QKeySequence> boss;
+    std::optional<QKeyCombination> boss;
     QMutex quickLock;
-    std::optional<QKeySequence> quick;
+    std::optional<QKeyCombination> quick;
 };
 
 // Rectangles of the pet window (logical pixels) that catch the mouse in click-through mode.

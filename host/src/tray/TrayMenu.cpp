@@ -1,0 +1,57 @@
+#include "tray/TrayMenu.h"
+
+#include "app/WindowTable.h"
+
+#include <QApplication>
+#include <QMenu>
+#include <QSystemTrayIcon>
+
+namespace ruvo::tray {
+
+const QList<TrayItem> &trayItems()
+{
+    static const QList<TrayItem> items{
+        {"toggle", QStringLiteral("显示 / 隐藏宠物 (Ctrl+Alt+H)")},
+        {"quick", QStringLiteral("呼出 AI狗头军师 输入框 (Ctrl+Alt+J)")},
+        {"settings", QStringLiteral("控制中心与全国榜单")},
+        {"awakening", QStringLiteral("⚡ 重播砚川系统觉醒特效")},
+        {"ot", QStringLiteral("开始 / 结束加班")},
+        {{}, {}},
+        {"quit", QStringLiteral("退出")},
+    };
+    return items;
+}
+
+TrayMenu::TrayMenu(std::function<void(const QString &)> onItem, QObject *parent)
+    : QObject(parent), m_onItem(std::move(onItem)), m_menu(std::make_unique<QMenu>())
+{
+    for (const TrayItem &item : trayItems()) {
+        if (item.id.isEmpty()) {
+            m_menu->addSeparator();
+            continue;
+        }
+        QAction *action = m_menu->addAction(item.text);
+        action->setObjectName(item.id);
+        connect(action, &QAction::triggered, this, [this, id = item.id] { m_onItem(id); });
+    }
+
+    m_icon = new QSystemTrayIcon(QApplication::windowIcon(), this);
+    m_icon->setToolTip(QString::fromUtf8(app::kProductName));
+    // The context menu opens on the right button only; a left click is the boss toggle.
+    m_icon->setContextMenu(m_menu.get());
+    connect(m_icon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        if (reason == QSystemTrayIcon::Trigger)
+            m_onItem(QStringLiteral("toggle"));
+    });
+}
+
+TrayMenu::~TrayMenu()
+{
+    delete m_icon; // before the menu it points to
+}
+
+void TrayMenu::show() { m_icon->show(); }
+
+bool TrayMenu::isVisible() const { return m_icon->isVisible(); }
+
+} // namespace ruvo::tray
