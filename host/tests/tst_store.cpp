@@ -65,12 +65,15 @@ void TestStore::changesAreAnnouncedInCommitOrder()
 {
     Service s;
     QCOMPARE(s.service.apply({{"a", QString("1")}}).value.toInt(), 1);
+    // A snapshot in between: later snapshots must follow the commits made after it.
+    QCOMPARE(s.snapshot().value("entries").toObject(), (QJsonObject{{"a", "1"}}));
     QCOMPARE(s.service.apply({{"b", QString("2")}, {"a", std::nullopt}}).value.toInt(), 3);
     QCOMPARE(s.announced.size(), 3);
     QCOMPARE(s.announced[0], (QJsonObject{{"key", "a"}, {"value", "1"}, {"seq", 1}}));
     QCOMPARE(s.announced[1], (QJsonObject{{"key", "b"}, {"value", "2"}, {"seq", 2}}));
     QCOMPARE(s.announced[2], (QJsonObject{{"key", "a"}, {"value", QJsonValue()}, {"seq", 3}}));
     QCOMPARE(s.snapshot().value("entries").toObject(), (QJsonObject{{"b", "2"}}));
+    QCOMPARE(s.snapshot().value("seq").toInt(), 3);
 }
 
 void TestStore::batchIsAllOrNothing()

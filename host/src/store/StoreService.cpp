@@ -23,25 +23,55 @@ Result<KvStore *> StoreService::store()
     return m_store.get();
 }
 
+static QByteArray memberText(QByteArrayView key, QByteArrayView value)
+{
+    QByteArray member;
+    member.reserve(key.size() + value.size() + 8);
+    json::appendQuoted(member, key);
+    member += ':';
+    json::appendQuoted(member, value);
+    return member;
+}
+
 QByteArray StoreService::snapshotJson()
 {
     auto kv = store();
     if (!kv)
         return "{\"error\":" + json::quote(kv.error()) + "}";
-    QByteArray out = "{\"seq\":" + QByteArray::number(m_seq) + ",\"entries\":{";
+    if (!m_members) {
+        QHash<QString, QByteArray> members;
+        auto read = (*kv)->forEach([&](QByteArrayView key, QByteArrayView value) {
+            members.insert(QString::fromUtf8(key), memberText(key, value));
+        });
+        if (!read)
+            return "{\"error\":" + json::quote(read.error()) + "}";
+        m_members = std::move(members);
+    }
+    qsizetype size = 64;
+    for (const QByteArray &member : std::as_const(*m_members))
+        size += member.size() + 1;
+    QByteArray out;
+    out.reserve(size);
+    out += "{\"seq\":" + QByteArray::number(m_seq) + ",\"entries\":{";
     bool first = true;
-    auto read = (*kv)->forEach([&](QByteArrayView key, QByteArrayView value) {
+    for (const QByteArray &member : std::as_const(*m_members)) {
         if (!first)
             out += ',';
         first = false;
-        json::appendQuoted(out, key);
-        out += ':';
-        json::appendQuoted(out, value);
-    });
-    if (!read)
-        return "{\"error\":" + json::quote(read.error()) + "}";
+        out += member;
+    }
     out += "}}";
     return out;
+}
+
+void StoreService::remember(const Change &change)
+{
+    if (!m_members)
+        return; // built from the table on the first snapshot
+    if (change.value)
+        m_members->insert(change.key, memberText(change.key.toUtf8(), change.value->toUtf8()));
+    else
+        m_members->remove(change.key);
 }
 
 bridge::Answer StoreService::apply(const QList<Change> &changes)
@@ -52,6 +82,7 @@ bridge::Answer StoreService::apply(const QList<Change> &changes)
     if (auto applied = (*kv)->apply(changes); !applied)
         return bridge::Answer::failure(applied.error());
     for (const Change &change : changes) {
+        remember(change);
         ++m_seq;
         m_announce(QJsonObject{{"key", change.key},
                                {"value", change.value ? QJsonValue(*change.value) : QJsonValue()},

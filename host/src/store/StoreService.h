@@ -4,6 +4,7 @@
 #include "bridge/Answer.h"
 #include "store/KvStore.h"
 
+#include <QHash>
 #include <QJsonObject>
 #include <functional>
 #include <memory>
@@ -29,8 +30,13 @@ private:
 
     std::function<Result<QString>()> m_dataDir;
     Announce m_announce;
+    void remember(const Change &change);
+
     std::unique_ptr<KvStore> m_store;
     qint64 m_seq = 0;
+    // Each entry already as its JSON member text, kept in step with every commit, so that a
+    // snapshot is one concatenation instead of a read and re-encoding of the whole table.
+    std::optional<QHash<QString, QByteArray>> m_members;
 };
 
 // Reads the `changes` argument: [{key: text, value: text | null}, ...].
