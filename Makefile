@@ -23,8 +23,18 @@ test-host: build
 test-pages: deps
 	@npm test --silent
 
+# libFuzzer targets built with clang in their own folder; not part of `make test`.
+# Fails on a crash, a sanitizer report or a file written outside the staging folder.
+FUZZ_BUILD_DIR ?= build-fuzz
+FUZZ_SECONDS ?= 60
+
+fuzz: deps
+	@cmake -S fuzz -B $(FUZZ_BUILD_DIR) -G Ninja -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+	@cmake --build $(FUZZ_BUILD_DIR) -j2
+	@fuzz/run-skins-fuzzer.sh $(FUZZ_BUILD_DIR) $(FUZZ_SECONDS)
+
 clean:
-	rm -rf $(BUILD_DIR) pages/dist
+	rm -rf $(BUILD_DIR) $(FUZZ_BUILD_DIR) pages/dist
 
 test-e2e: build
 	@npm run --silent e2e
