@@ -70,6 +70,8 @@ export class App {
       XDG_DATA_HOME: join(home, '.local', 'share'),
       RUVO_DATA_DIR: join(home, 'data'),
       RUVO_E2E: '1',
+      // No session bus: libdbus would otherwise start one per run that outlives the test.
+      DBUS_SESSION_BUS_ADDRESS: `unix:path=${join(runtime, 'no-session-bus')}`,
       QTWEBENGINE_REMOTE_DEBUGGING: `127.0.0.1:${port}`,
       ...options.env,
     }

@@ -40,7 +40,8 @@ TrayMenu::TrayMenu(std::function<void(const QString &)> onItem, QObject *parent)
     // The context menu opens on the right button only; a left click is the boss toggle.
     m_icon->setContextMenu(m_menu.get());
     connect(m_icon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-        if (reason == QSystemTrayIcon::Trigger)
+        // Every left click toggles: the second click of a quick pair arrives as a double click.
+        if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick)
             m_onItem(QStringLiteral("toggle"));
     });
 }
