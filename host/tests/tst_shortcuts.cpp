@@ -254,8 +254,7 @@ void TestShortcuts::updateWithTheSameKeysRegistersThemAgain()
     f.registerDefaults();
     f.hotKeys.log.clear();
     QVERIFY(f.roles.update("Ctrl+Alt+H", "Ctrl+Alt+J").ok());
-    QCOMPARE(f.hotKeys.log.size(), 4); // unregister and register, boss then quick
-    QVERIFY(f.hotKeys.log.at(0).startsWith('-') && f.hotKeys.log.at(1).startsWith('+'));
+    QCOMPARE(f.hotKeys.log, (QStringList{"-Ctrl+Alt+H", "+Ctrl+Alt+H", "-Ctrl+Alt+J", "+Ctrl+Alt+J"}));
     QCOMPARE(f.bossSlot(), QStringLiteral("Ctrl+Alt+H"));
     QCOMPARE(f.quickSlot(), QStringLiteral("Ctrl+Alt+J"));
 }

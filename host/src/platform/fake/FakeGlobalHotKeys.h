@@ -3,8 +3,9 @@
 // program would, and press keys by hand.
 #include "platform/GlobalHotKeys.h"
 
+#include <QKeySequence>
 #include <QList>
-#include <QSet>
+#include <QStringList>
 
 namespace ruvo::platform {
 
@@ -43,7 +44,7 @@ public:
     }
 
 private:
-    static QString name(QKeyCombination c) { return QString::number(c.toCombined(), 16); }
+    static QString name(QKeyCombination c) { return QKeySequence(c).toString(); }
     Handler m_handler;
 };
 
