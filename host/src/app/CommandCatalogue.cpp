@@ -4,7 +4,10 @@
 #include "bridge/EventNames.h"
 #include "datadir/DataDir.h"
 #include "datadir/StateFile.h"
+#include "geometry/PetWindowCommands.h"
 #include "os/OsCommands.h"
+#include "monitors/IdleCommands.h"
+#include "platform/DesktopInput.h"
 #include "skins/SkinCommands.h"
 #include "store/StoreService.h"
 
@@ -93,6 +96,11 @@ void declareCommands(bridge::CommandTable &table, HostApp &host)
     sync("delete_custom_skin", {{"id", ArgType::Text}}, [skinsChanged](const Call &call) {
         return skins::deleteCustomSkin(call, skinsChanged);
     });
+
+    // Pet and HUD geometry, click-through regions; idle time
+    geometry::declarePetGeometryCommands(table, geometry::windowSetPort(host.windows(), host.state().boss),
+                                         host.state().hitRegions);
+    monitors::declareIdleCommands(table, platform::desktopConnectionFactory());
 
     // Tray, global shortcuts and OS integration
     auto &desktop = host.desktop();

@@ -5,6 +5,8 @@
 #include "app/WebProfile.h"
 #include "bridge/EventNames.h"
 #include "bridge/HostObject.h"
+#include "monitors/MonitorSet.h"
+#include "monitors/Monitors.h"
 #include "os/DesktopIntegration.h"
 #include "sound/ClipPlayer.h"
 #include "platform/WindowSystem.h"
@@ -114,7 +116,17 @@ Result<void> HostApp::start()
     m_windows->centreOnPrimary(labels::Awakening);
     m_windows->raiseTopmost(labels::Awakening);
     m_windows->showControlCenter();
+
+    // The background threads, in this order: the start-up sound, the activity and the input
+    // monitors, and the click-through monitor only when asked for.
     m_desktop->startStartupSound();
+    m_monitors = std::make_unique<monitors::MonitorSet>(*m_windows, m_events, m_state,
+                                                        platform::desktopConnectionFactory(),
+                                                        monitors::notRunningWeChatCheck());
+    m_monitors->startActivity();
+    m_monitors->startInputGaze();
+    if (monitors::clickThroughRequested())
+        m_monitors->startClickThrough();
 
     m_desktop->registerDefaultShortcuts();
     m_desktop->showTray();

@@ -21,6 +21,9 @@ class WindowSystem;
 namespace ruvo::store {
 class StoreService;
 }
+namespace ruvo::monitors {
+class MonitorSet;
+}
 namespace ruvo::os {
 class DesktopIntegration;
 }
@@ -50,6 +53,7 @@ public:
 private:
     Result<PageWindow *> createWindow(const WindowSpec &entry, QWebEngineProfile *profile);
     QWebEngineProfile *fallbackProfile();
+    DynamicRoutes routes();
     void attachBridge(PageWindow *window);
     void installCloseBehaviour(PageWindow *window);
 
@@ -57,7 +61,6 @@ private:
     std::optional<QString> m_override;
     ManagedState m_state;
     std::unique_ptr<platform::WindowSystem> m_windowSystem;
-    DynamicRoutes routes();
     bridge::EventBus m_events;
     bridge::CommandTable m_commands;
     std::unique_ptr<WindowSet> m_windows;
@@ -65,6 +68,8 @@ private:
     std::unique_ptr<store::StoreService> m_store;
     QWebEngineProfile *m_profile = nullptr;
     QWebEngineProfile *m_fallbackProfile = nullptr;
+    // Last, so that its threads are joined before anything they use goes away.
+    std::unique_ptr<monitors::MonitorSet> m_monitors;
 };
 
 } // namespace ruvo::app

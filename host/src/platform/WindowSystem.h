@@ -13,8 +13,6 @@ public:
     virtual void setSkipTaskbar(QWindow *window) = 0;
     // Brings the window to the top of its band and gives it the input focus.
     virtual void raiseAndActivate(QWindow *window) = 0;
-    // Lets mouse input fall through the window (true) or catch it again (false).
-    virtual bool setMouseTransparent(QWindow *window, bool transparent) = 0;
 };
 
 // The implementation for the running desktop; a do-nothing one where none applies.

@@ -5,7 +5,6 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
-#include <X11/extensions/shape.h>
 
 namespace ruvo::platform {
 namespace {
@@ -47,18 +46,6 @@ public:
         XFlush(m_display);
     }
 
-    bool setMouseTransparent(QWindow *window, bool transparent) override
-    {
-        const Window id = Window(window->winId());
-        if (transparent) {
-            XShapeCombineRectangles(m_display, id, ShapeInput, 0, 0, nullptr, 0, ShapeSet, Unsorted);
-        } else {
-            XShapeCombineMask(m_display, id, ShapeInput, 0, 0, None, ShapeSet);
-        }
-        XFlush(m_display);
-        return true;
-    }
-
 private:
     Atom atom(const char *name) { return XInternAtom(m_display, name, False); }
 
@@ -84,7 +71,6 @@ class NoWindowSystem final : public WindowSystem {
 public:
     void setSkipTaskbar(QWindow *) override {}
     void raiseAndActivate(QWindow *window) override { window->raise(); window->requestActivate(); }
-    bool setMouseTransparent(QWindow *, bool) override { return false; }
 };
 
 } // namespace
