@@ -66,9 +66,10 @@ describe('global shortcuts and OS commands', () => {
       await pressBoss(app, 'ctrl+alt+h', false)
       app.xdotool('key', lock)
     }
+    // Held past the keyboard's auto-repeat delay: the repeats are not new presses.
     const before = (await bossEvents(app)).length
     app.xdotool('keydown', 'ctrl+alt+h')
-    await app.waitForEvent('settings', 'ruvo:boss', before + 1)
+    await sleep(1500)
     app.xdotool('keyup', 'ctrl+alt+h')
     await sleep(500)
     expect(await bossEvents(app)).toHaveLength(before + 1)

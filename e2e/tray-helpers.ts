@@ -33,11 +33,23 @@ interface Box { id: string; x: number; y: number; width: number; height: number 
 
 /** The program's own untitled windows (tray icon, popup menu) that are on screen now. */
 function untitledWindows(desktop: Desktop): Box[] {
-  const tree = x(desktop, 'xwininfo', '-root', '-tree')
+  // A window that goes away while xwininfo walks the tree makes it fail: read again.
+  let tree = ''
+  for (let attempt = 0; attempt < 5 && !tree; attempt++) {
+    try {
+      tree = x(desktop, 'xwininfo', '-root', '-tree')
+    } catch {
+      tree = ''
+    }
+  }
   const boxes: Box[] = []
   for (const m of tree.matchAll(/(0x[0-9a-f]+) "com\.ruvo\.pet": \("ruvo-pet" "com\.ruvo\.pet"\)\s+(\d+)x(\d+)\S*\s+\+(-?\d+)\+(-?\d+)/g)) {
     const [, id, w, h, ax, ay] = m
-    if (!/Map State: IsViewable/.test(x(desktop, 'xwininfo', '-id', id))) continue
+    try {
+      if (!/Map State: IsViewable/.test(x(desktop, 'xwininfo', '-id', id))) continue
+    } catch {
+      continue // gone meanwhile
+    }
     boxes.push({ id, width: Number(w), height: Number(h), x: Number(ax), y: Number(ay) })
   }
   return boxes

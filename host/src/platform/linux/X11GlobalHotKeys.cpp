@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QList>
+#include <QSet>
 
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
@@ -59,7 +60,9 @@ public:
         const Grab grab{combination, xcb_keycode_t(code), toX(combination.keyboardModifiers())};
 
         for (std::uint16_t locks : lockVariants()) {
-            auto cookie = xcb_grab_key_checked(m_connection, 1, m_root, grab.modifiers | locks, grab.code,
+            // owner_events off: the key's release must come to the root window too, not to
+            // whichever of our windows has the focus.
+            auto cookie = xcb_grab_key_checked(m_connection, 0, m_root, grab.modifiers | locks, grab.code,
                                                XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
             if (xcb_generic_error_t *error = xcb_request_check(m_connection, cookie)) {
                 const int code = error->error_code;
@@ -96,11 +99,24 @@ public:
         const auto *key = reinterpret_cast<const xcb_key_press_event_t *>(event);
         if (key->event != m_root)
             return false;
+        const bool pressed = type == XCB_KEY_PRESS;
+        // A held key repeats: as press after press (detectable auto-repeat, which Qt turns on)
+        // or as a release and a press with the same time stamp. Neither is a new press. The
+        // key's release counts whatever modifiers are still down.
+        bool repeat = false;
+        if (pressed) {
+            repeat = m_down.contains(key->detail)
+                     || (m_lastRelease.code == key->detail && m_lastRelease.time == key->time);
+            m_down.insert(key->detail);
+        } else {
+            m_down.remove(key->detail);
+            m_lastRelease = {key->detail, key->time};
+        }
         const std::uint16_t modifiers = key->state & kModifierBits & ~(XCB_MOD_MASK_LOCK | m_numLock);
         for (const Grab &grab : std::as_const(m_grabs)) {
             if (grab.code == key->detail && grab.modifiers == modifiers) {
-                const QKeyCombination combination = grab.combination;
-                m_handler(combination, type == XCB_KEY_PRESS);
+                if (!repeat)
+                    m_handler(grab.combination, pressed);
                 return true;
             }
         }
@@ -173,6 +189,11 @@ private:
     std::uint16_t m_super = 0;
     QList<Grab> m_grabs;
     Handler m_handler;
+    QSet<xcb_keycode_t> m_down;
+    struct {
+        xcb_keycode_t code = 0;
+        xcb_timestamp_t time = 0;
+    } m_lastRelease;
 };
 
 class NoGlobalHotKeys final : public GlobalHotKeys {
