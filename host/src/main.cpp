@@ -39,13 +39,24 @@ int main(int argc, char *argv[])
     QCoreApplication::setApplicationName(QString::fromLatin1(ruvo::datadir::kAppId));
     QCoreApplication::setApplicationVersion(QStringLiteral(RUVO_VERSION));
     QApplication app(argc, argv);
+    // The icon lives in the host library; a static library's resources need pulling in by hand.
+    Q_INIT_RESOURCE(host);
     app.setQuitOnLastWindowClosed(false);
     app.setWindowIcon(QIcon(QStringLiteral(":/icons/app.png")));
 
     ruvo::app::SingleInstance instance;
-    if (!instance.claim()) {
-        instance.signalRunningInstance();
-        return 0;
+    switch (instance.claim()) {
+    case ruvo::app::SingleInstance::Claim::Primary:
+        break;
+    case ruvo::app::SingleInstance::Claim::AlreadyRunning:
+        if (instance.signalRunningInstance())
+            return 0;
+        std::fprintf(stderr, "已有一个实例在运行，但无法与它联系\n");
+        return 1;
+    case ruvo::app::SingleInstance::Claim::Unavailable:
+        // Better a running program without the one-instance guard than none at all.
+        std::fprintf(stderr, "%s\n", instance.problem().toLocal8Bit().constData());
+        break;
     }
     ruvo::app::removeStaleProfileLocks(ruvo::datadir::currentEnvironment(), ruvo::app::defaultProfileDir());
 

@@ -35,7 +35,7 @@ struct Fixture {
         add("import_skin_zip_bytes", {{"bytes", ArgType::Bytes}});
         add("p0_set_hit_regions", {{"rects", ArgType::Rects}});
         add("save_app_state", {{"kv", ArgType::Any}});
-        add("download", {{"expectedSha256", ArgType::Text, false, true}});
+        add("download", {{"expectedSha256", ArgType::Text, true}});
     }
 
     Answer call(const QString &name, const QByteArray &argsJson)

@@ -37,7 +37,13 @@ HostApp::HostApp(QObject *parent)
     declareCommands(m_commands, *this);
 }
 
-HostApp::~HostApp() = default;
+HostApp::~HostApp()
+{
+    // Threads first, then the pages, while the profiles, bus and command table they use still exist.
+    m_monitors.reset();
+    for (PageWindow *window : m_windows->all())
+        delete window;
+}
 
 // The profile folder must be a folder we can write; Chromium fails later and silently otherwise.
 static Result<void> checkProfileFolder(const QString &dir)
@@ -65,8 +71,11 @@ QWebEngineProfile *HostApp::fallbackProfile()
 Result<PageWindow *> HostApp::createWindow(const WindowSpec &entry, QWebEngineProfile *profile)
 {
     if (!profile->isOffTheRecord() && !profile->persistentStoragePath().isEmpty()) {
-        if (auto usable = checkProfileFolder(profile->persistentStoragePath()); !usable)
-            return fail(usable.error());
+        auto checked = m_checkedProfiles.find(profile);
+        if (checked == m_checkedProfiles.end())
+            checked = m_checkedProfiles.insert(profile, checkProfileFolder(profile->persistentStoragePath()));
+        if (!checked.value())
+            return fail(checked.value().error());
     }
     auto *window = new PageWindow(entry, profile);
     window->setAttribute(Qt::WA_DeleteOnClose, false);
@@ -97,23 +106,23 @@ Result<void> HostApp::start()
         installCloseBehaviour(window);
         m_windows->add(window);
         window->setUrl(pageUrl(entry.page));
+        // Placed before they are first shown, so that no window appears and then jumps.
+        if (entry.centred)
+            m_windows->centreOnPrimary(entry.label);
+        if (entry.label == labels::Pet)
+            m_windows->placePetAtCorner();
         if (entry.visible) {
             m_windows->show(window);
             if (entry.focused && entry.focusable)
                 window->activateWindow();
         } else {
-            // Give hidden windows their native handle now, so that showing them later is instant
-            // and they can be placed before they first appear.
+            // Hidden windows get their native handle now, so that showing them later is instant.
             window->winId();
             if (entry.skipTaskbar && window->windowHandle())
                 m_windowSystem->setSkipTaskbar(window->windowHandle());
         }
-        if (entry.centred)
-            m_windows->centreOnPrimary(entry.label);
     }
 
-    m_windows->placePetAtCorner();
-    m_windows->centreOnPrimary(labels::Awakening);
     m_windows->raiseTopmost(labels::Awakening);
     m_windows->showControlCenter();
 

@@ -8,6 +8,7 @@
 #include "common/Result.h"
 #include "datadir/DataDir.h"
 
+#include <QHash>
 #include <QObject>
 #include <functional>
 #include <memory>
@@ -68,6 +69,7 @@ private:
     std::unique_ptr<store::StoreService> m_store;
     QWebEngineProfile *m_profile = nullptr;
     QWebEngineProfile *m_fallbackProfile = nullptr;
+    QHash<QWebEngineProfile *, Result<void>> m_checkedProfiles;
     // Last, so that its threads are joined before anything they use goes away.
     std::unique_ptr<monitors::MonitorSet> m_monitors;
 };

@@ -18,12 +18,16 @@ SingleInstance::SingleInstance(QObject *parent) : QObject(parent)
     QDir().mkpath(m_folder);
 }
 
-bool SingleInstance::claim()
+SingleInstance::Claim SingleInstance::claim()
 {
     m_lock = std::make_unique<QLockFile>(QDir(m_folder).filePath(QString(kName) + ".lock"));
     m_lock->setStaleLockTime(0); // a lock whose process is gone is stale at once
-    if (!m_lock->tryLock(100))
-        return false;
+    if (!m_lock->tryLock(100)) {
+        if (m_lock->error() == QLockFile::LockFailedError)
+            return Claim::AlreadyRunning;
+        m_problem = QStringLiteral("无法创建单实例锁 %1").arg(QDir(m_folder).filePath(QString(kName) + ".lock"));
+        return Claim::Unavailable;
+    }
     const QString socket = QDir(m_folder).filePath(QString(kName) + ".sock");
     QLocalServer::removeServer(socket); // left behind by a killed instance; we hold the lock
     m_server.setSocketOptions(QLocalServer::UserAccessOption);
@@ -37,8 +41,11 @@ bool SingleInstance::claim()
             connect(peer, &QLocalSocket::disconnected, peer, &QObject::deleteLater);
         }
     });
-    m_server.listen(socket);
-    return true;
+    if (!m_server.listen(socket)) {
+        m_problem = QStringLiteral("无法监听单实例通道 %1: %2").arg(socket, m_server.errorString());
+        return Claim::Unavailable;
+    }
+    return Claim::Primary;
 }
 
 bool SingleInstance::signalRunningInstance()

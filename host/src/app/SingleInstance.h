@@ -12,8 +12,12 @@ class SingleInstance : public QObject {
 public:
     explicit SingleInstance(QObject *parent = nullptr);
 
-    // True when this process is the one instance; it then listens for later starts.
-    bool claim();
+    enum class Claim { Primary, AlreadyRunning, Unavailable };
+
+    // Primary: this process is the one instance and listens for later starts.
+    // Unavailable: the lock or the socket could not be set up (see `problem`).
+    Claim claim();
+    QString problem() const { return m_problem; }
     // Tells the running instance that the program was started again.
     bool signalRunningInstance();
 
@@ -22,6 +26,7 @@ signals:
 
 private:
     QString m_folder;
+    QString m_problem;
     std::unique_ptr<QLockFile> m_lock;
     QLocalServer m_server;
 };

@@ -80,7 +80,7 @@ void WindowSet::hideCompletely(const QString &label)
 
 static QScreen *primaryScreen() { return QGuiApplication::primaryScreen(); }
 
-static QRect physicalRect(const QScreen *screen)
+QRect physicalRect(const QScreen *screen)
 {
     const QRect g = screen->geometry();
     const qreal s = screen->devicePixelRatio();

@@ -7,6 +7,8 @@
 #include <QPointer>
 #include <memory>
 
+class QScreen;
+
 namespace ruvo::platform {
 class WindowSystem;
 }
@@ -40,6 +42,9 @@ private:
     QHash<QString, QPointer<PageWindow>> m_windows;
     QList<QString> m_order;
 };
+
+// A monitor's full rectangle in physical pixels.
+QRect physicalRect(const QScreen *screen);
 
 // Pure placement rules, in physical pixels.
 QPoint petCornerPosition(const QRect &monitor, qreal scale, const QSize &outer);

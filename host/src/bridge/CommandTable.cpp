@@ -113,7 +113,7 @@ std::optional<QString> CommandTable::validate(const Command &command, const QJso
         const QJsonValue v = args.value(arg.name);
         const bool missing = v.isUndefined() || (v.isNull() && arg.type != ArgType::Any);
         if (missing) {
-            if (arg.optional || arg.nullable)
+            if (arg.optional)
                 continue;
             return QStringLiteral("命令 %1 缺少参数 %2").arg(command.name, arg.name);
         }

@@ -27,7 +27,6 @@ struct ArgSpec {
     QString name;
     ArgType type;
     bool optional = false; // absent or null is allowed (the handler picks the default)
-    bool nullable = false; // present but null is allowed
 };
 
 // The host's shared state objects, created once before the windows.

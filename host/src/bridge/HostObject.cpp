@@ -4,6 +4,9 @@
 #include "bridge/EventNames.h"
 #include "common/Json.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonParseError>
 #include <QPointer>
 #include <QThread>
 
@@ -26,13 +29,14 @@ void HostObject::invoke(int callId, const QString &name, const QString &argsJson
     }
     QJsonObject args;
     if (!argsJson.isEmpty()) {
-        QString error;
-        const auto parsed = json::parse(argsJson.toUtf8(), &error);
-        if (!parsed || !(parsed->isObject() || parsed->isNull())) {
+        // Arguments are always an object; parse them in place (skin archives arrive here whole).
+        QJsonParseError error{};
+        const QJsonDocument doc = QJsonDocument::fromJson(argsJson.toUtf8(), &error);
+        if (error.error != QJsonParseError::NoError || !(doc.isObject() || doc.isNull())) {
             emit reply(callId, false, QStringLiteral("命令 %1 的参数不是 JSON 对象").arg(name));
             return;
         }
-        args = parsed->toObject();
+        args = doc.object();
     }
     QPointer<HostObject> self(this);
     m_commands.dispatch(Call{name, m_label, args}, [self, callId](Answer answer) {

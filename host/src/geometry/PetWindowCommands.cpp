@@ -105,12 +105,7 @@ void declarePetGeometryCommands(bridge::CommandTable &table, std::shared_ptr<Pet
 
 namespace {
 
-QRect physicalRect(const QScreen *screen)
-{
-    const QRect g = screen->geometry();
-    const qreal s = screen->devicePixelRatio();
-    return QRect(qRound(g.x() * s), qRound(g.y() * s), qRound(g.width() * s), qRound(g.height() * s));
-}
+using app::physicalRect;
 
 // Qt sizes are whole logical pixels; keep them inside what a widget accepts.
 QSize logicalSize(QSizeF size)
