@@ -2,7 +2,7 @@
 BUILD_DIR ?= build
 CMAKE_FLAGS ?= -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: deps build run test test-host test-pages bench fuzz clean
+.PHONY: deps build run test test-host test-pages test-e2e fuzz clean
 
 deps:
 	@scripts/install-deps.sh
@@ -37,4 +37,4 @@ clean:
 	rm -rf $(BUILD_DIR) $(FUZZ_BUILD_DIR) pages/dist
 
 test-e2e: build
-	@npm run --silent e2e
+	@RUVO_BIN=$(abspath $(BUILD_DIR))/bin/ruvo-pet npm run --silent e2e

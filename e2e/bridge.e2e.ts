@@ -42,9 +42,10 @@ describe('command bridge', () => {
   })
 
   it('does not let a page send the events only the host sends', async () => {
-    await app.record('pet-hud', ['ruvo:boss'])
-    await app.evaluate('settings', `window.__ruvoTest.host.emit('ruvo:boss', true); true`)
-    await new Promise((r) => setTimeout(r, 300))
+    await app.record('pet-hud', ['ruvo:boss', 'e2e-after-forgery'])
+    await app.evaluate('settings', `window.__ruvoTest.host.emit('ruvo:boss', true); window.__ruvoTest.host.emit('e2e-after-forgery', 1); true`)
+    // Events from one sender arrive in order: once the later one is here, the forged one never will be.
+    await app.waitForEvent('pet-hud', 'e2e-after-forgery')
     expect(await app.recorded('pet-hud', 'ruvo:boss')).toEqual([])
   })
 

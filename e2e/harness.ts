@@ -7,7 +7,9 @@ import { createServer } from 'node:net'
 import { tmpdir } from 'node:os'
 import { join, resolve } from 'node:path'
 import { setTimeout as sleep } from 'node:timers/promises'
-import { startDesktop, track, type Desktop } from './desktop'
+import { startDesktop, track, waitUntil, type Desktop } from './desktop'
+
+export { waitUntil }
 
 export const repoRoot = resolve(__dirname, '..')
 export const binary = process.env.RUVO_BIN ?? join(repoRoot, 'build', 'bin', 'ruvo-pet')
@@ -41,7 +43,10 @@ function freePort(): Promise<number> {
 export class App {
   readonly clients = new Map<Label, CDP.Client>()
   stderr = ''
+  /** Each stderr line with the moment it arrived (ms since the epoch). */
+  readonly stderrLines: { at: number; text: string }[] = []
   exitCode: number | null = null
+  startError: Error | null = null
 
   private constructor(
     readonly desktop: Desktop,
@@ -51,7 +56,14 @@ export class App {
     readonly proc: ChildProcess,
     private readonly ownsDesktop: boolean,
   ) {
-    proc.stderr?.on('data', (d: Buffer) => (this.stderr += d.toString()))
+    let partial = ''
+    proc.stderr?.on('data', (d: Buffer) => {
+      this.stderr += d.toString()
+      const lines = (partial + d.toString()).split('\n')
+      partial = lines.pop() ?? ''
+      for (const text of lines) this.stderrLines.push({ at: Date.now(), text })
+    })
+    proc.on('error', (error) => (this.startError = error))
     proc.on('exit', (code) => (this.exitCode = code ?? -1))
   }
 
@@ -85,6 +97,7 @@ export class App {
   private async connectAll(timeoutMs = 45_000): Promise<void> {
     const end = Date.now() + timeoutMs
     while (Date.now() < end) {
+      if (this.startError) throw new Error(`cannot start ${binary} (run \`make build\` first?): ${this.startError.message}`)
       if (this.exitCode !== null) throw new Error(`program exited with ${this.exitCode}: ${this.stderr}`)
       try {
         const targets = await CDP.List({ port: this.port, host: '127.0.0.1' })
@@ -201,26 +214,19 @@ export class App {
   }
 
   async stop(options: { keepHome?: boolean; signal?: NodeJS.Signals } = {}): Promise<void> {
-    for (const c of this.clients.values()) await c.close().catch(() => {})
-    this.clients.clear()
+    // Killed first, so that "killed right after the last write" holds to the moment.
     if (this.exitCode === null) {
       const exited = new Promise((r) => this.proc.once('exit', r))
       this.proc.kill(options.signal ?? 'SIGKILL')
       await Promise.race([exited, sleep(5000)])
     }
+    for (const c of this.clients.values()) await c.close().catch(() => {})
+    this.clients.clear()
     if (this.ownsDesktop) await this.desktop.stop()
     if (!options.keepHome) rmSync(this.home, { recursive: true, force: true })
   }
 }
 
-export async function waitUntil(check: () => boolean | Promise<boolean>, what: string, ms = 10_000): Promise<void> {
-  const end = Date.now() + ms
-  while (Date.now() < end) {
-    if (await check()) return
-    await sleep(100)
-  }
-  throw new Error(`timed out waiting for ${what}`)
-}
 
 export function writeFile(path: string, content: string): void {
   writeFileSync(path, content)

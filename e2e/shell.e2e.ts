@@ -1,7 +1,23 @@
 // The program as a user starts it: four windows, one origin, one instance.
 import { afterAll, beforeAll, describe, expect, it } from 'vitest'
 import { execFileSync, spawnSync } from 'node:child_process'
+import { readFileSync, readdirSync, readlinkSync } from 'node:fs'
 import { App, binary, labels, waitUntil } from './harness'
+
+function instancesWithHome(home: string): number[] {
+  const pids: number[] = []
+  for (const entry of readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry)) continue
+    try {
+      if (readlinkSync(`/proc/${entry}/exe`) !== binary) continue
+      const env = readFileSync(`/proc/${entry}/environ`, 'utf8').split('\0')
+      if (env.includes(`HOME=${home}`)) pids.push(Number(entry))
+    } catch {
+      // gone meanwhile, or not ours to read
+    }
+  }
+  return pids
+}
 
 describe('start-up and window set', () => {
   let app: App
@@ -67,9 +83,8 @@ describe('start-up and window set', () => {
     await app.waitForEvent('settings', 'ruvo:wake-instance')
     await app.waitForEvent('pet', 'ruvo:wake-instance')
     expect(app.exitCode).toBeNull()
-    const running = execFileSync('pgrep', ['-f', '-x', binary]).toString().trim().split('\n')
-    expect(running.filter((pid) => pid === String(app.proc.pid))).toHaveLength(1)
-    expect(running).toHaveLength(1)
+    // Only this run's instances count: other runs on the machine have their own HOME.
+    expect(instancesWithHome(app.home)).toEqual([app.proc.pid])
   })
 })
 
@@ -81,13 +96,14 @@ describe('profile folder that cannot be used', () => {
     const home = mkdtempSync(join(tmpdir(), 'ruvo-e2e-'))
     mkdirSync(join(home, 'data'), { recursive: true })
     writeFileSync(join(home, 'data', 'webview'), 'a file where the profile folder should be')
-    const started = Date.now()
     const app = await App.start({ home })
     try {
-      const lines = app.stderr.split('\n').filter((l) => l.includes('正在尝试使用默认环境重试'))
-      expect(lines).toHaveLength(4)
-      expect(lines[0]).toMatch(/^创建窗口 \[pet\] 失败: .+，正在尝试使用默认环境重试…$/)
-      expect(Date.now() - started).toBeGreaterThanOrEqual(4 * 300)
+      const lines = app.stderrLines.filter((l) => l.text.includes('正在尝试使用默认环境重试'))
+      expect(lines.map((l) => l.text.match(/^创建窗口 \[(.+?)\] 失败: .+，正在尝试使用默认环境重试…$/)?.[1])).toEqual([
+        'pet', 'pet-hud', 'settings', 'awakening',
+      ])
+      // Each window waits 300 ms before its retry, so the lines come at least that far apart.
+      for (let i = 1; i < lines.length; i++) expect(lines[i].at - lines[i - 1].at).toBeGreaterThanOrEqual(290)
       expect(await app.evaluate('settings', 'location.href')).toBe('ruvo://app/settings.html')
     } finally {
       await app.stop()

@@ -11,13 +11,14 @@ DEB_PACKAGES=(
   qt6-multimedia-dev libqt6sql6-sqlite qtkeychain-qt6-dev
   libzip-dev libx11-dev libxss-dev libxext-dev libxtst-dev libxcb1-dev
   fonts-noto-cjk fonts-noto-color-emoji
-  xvfb xauth openbox xcompmgr xdotool x11-utils imagemagick
+  xvfb xauth openbox xcompmgr xdotool x11-utils imagemagick procps
   dbus dbus-x11 gnome-keyring libsecret-tools trayer
   clang libclang-rt-14-dev
 )
 
-# Debian's nodejs and npm only when no node is on the machine (a NodeSource node brings its own npm).
-command -v node >/dev/null 2>&1 || DEB_PACKAGES+=(nodejs npm)
+# Debian's nodejs and npm only when they are missing (a NodeSource node brings its own npm).
+command -v node >/dev/null 2>&1 || DEB_PACKAGES+=(nodejs)
+command -v npm >/dev/null 2>&1 || DEB_PACKAGES+=(npm)
 
 missing=()
 for p in "${DEB_PACKAGES[@]}"; do
@@ -30,6 +31,13 @@ if [ "${#missing[@]}" -gt 0 ]; then
   export DEBIAN_FRONTEND=noninteractive
   $SUDO apt-get update -q
   $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}" </dev/null
+fi
+
+# The page tools need Node.js 18 or later (Debian 12 ships 18).
+node_major=$(node -p 'process.versions.node.split(".")[0]')
+if [ "$node_major" -lt 18 ]; then
+  echo "Node.js $(node --version) is too old: 18 or later is needed" >&2
+  exit 1
 fi
 
 # node itself may come from elsewhere on a developer machine; only npm packages are ours.

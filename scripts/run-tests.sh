@@ -4,6 +4,8 @@
 set -uo pipefail
 cd "$(dirname "$0")/.."
 build_dir=${1:-build}
+# The end-to-end tests drive the program this build made.
+export RUVO_BIN="$(realpath "$build_dir")/bin/ruvo-pet"
 failed=()
 
 step() {

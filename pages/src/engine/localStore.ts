@@ -54,7 +54,14 @@ export class LocalStoreClient {
     this.stopListening = this.host.listen<StoreChange>(STORE_CHANGED, (change) =>
       this.ready ? this.applyCommitted(change) : early.push(change),
     )
-    const snapshot = await this.host.fetchData<StoreSnapshot>(STORE_SNAPSHOT)
+    let snapshot: StoreSnapshot
+    try {
+      snapshot = await this.host.fetchData<StoreSnapshot>(STORE_SNAPSHOT)
+    } catch (error) {
+      this.stopListening?.()
+      this.stopListening = null
+      throw error
+    }
     for (const [key, value] of Object.entries(snapshot.entries)) {
       this.values.set(key, value)
       this.committed.set(key, value)

@@ -45,8 +45,12 @@ export function connectChannel(): Promise<HostClient> {
         const call = pending.get(callId)
         if (!call) return
         pending.delete(callId)
-        if (ok) call.resolve(parseJson(json))
-        else call.reject(new HostError(json, call.name))
+        if (!ok) return call.reject(new HostError(json, call.name))
+        try {
+          call.resolve(parseJson(json))
+        } catch (error) {
+          call.reject(error)
+        }
       })
       host.event.connect((name, payloadJson) => listeners.dispatch(name, parseJson(payloadJson)))
       host.moved.connect((x, y) => movedHandlers.forEach((h) => h({ x, y })))

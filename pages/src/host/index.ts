@@ -1,20 +1,24 @@
 // The only way pages reach the host. Nothing else touches the web channel.
 import { channelAvailable, connectChannel } from './channel'
-import { FakeHost } from './fake'
-import { installFakeStore } from './fakeStore'
 import type { HostClient } from './types'
 
 export * from './types'
-export { FakeHost } from './fake'
-export { installFakeStore } from './fakeStore'
 
 let current: HostClient | null = null
 let connecting: Promise<HostClient> | null = null
 
-/** Connects once; outside the program (a plain browser during development) a fake host answers. */
+/**
+ * Connects once. Inside the program the channel must be there: writes must never land in a
+ * stand-in. Only in a plain browser during development does an in-memory host answer.
+ */
 export function connectHost(fallbackLabel = 'pet'): Promise<HostClient> {
   if (current) return Promise.resolve(current)
-  connecting ??= (channelAvailable() ? connectChannel() : Promise.resolve(browserFake(fallbackLabel))).then(
+  const connection = channelAvailable()
+    ? connectChannel()
+    : location.protocol === 'ruvo:'
+      ? Promise.reject(new Error('无法连接到宿主程序'))
+      : browserFake(fallbackLabel)
+  connecting ??= connection.then(
     (client) => {
       current = client
       exposeTestHandle('host', client)
@@ -24,7 +28,9 @@ export function connectHost(fallbackLabel = 'pet'): Promise<HostClient> {
   return connecting
 }
 
-function browserFake(label: string): HostClient {
+async function browserFake(label: string): Promise<HostClient> {
+  // Loaded on demand so that the program's own bundle does not carry the stand-in.
+  const { FakeHost, installFakeStore } = await import('./testing')
   const fake = new FakeHost()
   installFakeStore(fake)
   return fake.client(label)

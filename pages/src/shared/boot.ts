@@ -7,9 +7,16 @@ import { showNotice } from './notice'
 import './base.css'
 
 export async function bootPage(label: string, root: Component, props: Record<string, unknown> = {}): Promise<void> {
-  const host = await connectHost(label)
-  const store = await initLocalStore(host)
-  store.onWriteError((error) => showNotice(`保存失败：${error.message}`, 'error'))
-  exposeTestHandle('LocalStore', store)
-  createApp(root, props).mount('#app')
+  try {
+    const host = await connectHost(label)
+    const store = await initLocalStore(host)
+    store.onWriteError((error) => showNotice(`保存失败：${error.message}`, 'error'))
+    exposeTestHandle('LocalStore', store)
+    createApp(root, props).mount('#app')
+  } catch (error) {
+    // Without the host or the store the page cannot work; say so instead of staying blank.
+    const message = error instanceof Error ? error.message : String(error)
+    showNotice(`启动失败：${message}`, 'error', 24 * 3600 * 1000)
+    console.error('page start failed', error)
+  }
 }

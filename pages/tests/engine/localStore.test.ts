@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest'
-import { FakeHost, installFakeStore } from '../../src/host'
+import { FakeHost, installFakeStore } from '../../src/host/testing'
 import { LocalStoreClient, StoreWriteError } from '../../src/engine/localStore'
 
 async function windows(initial: Record<string, string> = {}, failWith?: (key: string) => string | null) {

@@ -1,5 +1,5 @@
 import { describe, expect, it, vi } from 'vitest'
-import { FakeHost, installFakeStore } from '../../src/host'
+import { FakeHost, installFakeStore } from '../../src/host/testing'
 import { LocalStoreClient } from '../../src/engine/localStore'
 import {
   DEFAULT_SETTINGS, SALARY_MESSAGE, TIME_ORDER_MESSAGE, completeSettings, loadSettings, saveSettings,
