@@ -27,6 +27,10 @@ static void prepareChromium()
     // the pages draw. QT_QUICK_BACKEND set by the user still wins.
     if (!qEnvironmentVariableIsSet("QT_QUICK_BACKEND"))
         qputenv("QT_QUICK_BACKEND", "software");
+    // Idle time, global keys and click-through are X11 services; on a Wayland desktop run
+    // through XWayland rather than lose them.
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM") && qEnvironmentVariableIsSet("DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "xcb");
     // The engine prints its whole start-up configuration otherwise; stderr is for problems.
     if (!qEnvironmentVariableIsSet("QT_LOGGING_RULES"))
         qputenv("QT_LOGGING_RULES", "qt.webenginecontext=false");
