@@ -63,7 +63,9 @@ describe('activity monitors and pet geometry', () => {
     for (const label of ['pet', 'pet-hud', 'settings'] as const) await app.record(label, ['ruvo:input-pulse'])
     await sleep(1500)
     app.xdotool('type', '--delay', '50', 'abcdefghijklmnopqrst')
-    await sleep(400)
+    // About a second of typing: at most one pulse per 140 ms poll, so several.
+    await app.waitForEvent('pet', 'ruvo:input-pulse', 4)
+    await sleep(300) // the last poll after the last key
     const typed = (await app.recorded('pet', 'ruvo:input-pulse')).map((e) => e.payload as Pulse)
     // One pulse per 140 ms poll at most, so about a second of typing gives several; after the
     // first (which follows the quiet second) they come every poll.
@@ -187,13 +189,15 @@ describe('click-through with RUVO_CLICKTHROUGH=1', () => {
     await app?.stop()
   })
 
-  const clickAt = async (x: number, y: number) => {
-    app.xdotool('mousemove', String(x), String(y))
-    await sleep(250) // several 33 ms polls
-    app.xdotool('click', '1')
-    await sleep(300)
-  }
   const petClicks = () => app.evaluate<number>('pet', 'window.__ruvoTest.clicks')
+  /** Clicks and waits until the pet or the window below has it. */
+  const clickAt = async (x: number, y: number) => {
+    const before = witness.presses + (await petClicks())
+    app.xdotool('mousemove', String(x), String(y))
+    await sleep(600) // many 33 ms polls, with room for a loaded machine
+    app.xdotool('click', '1')
+    await waitUntil(async () => witness.presses + (await petClicks()) > before, 'the click to land somewhere')
+  }
 
   it('runs the click-through thread', () => {
     expect(threadNames(app.proc.pid!)).toContain('ruvo-clickthru')

@@ -12,23 +12,30 @@ namespace ruvo::files {
 
 QString systemMessage(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
 
+Result<void> writeAll(int fd, const char *data, qsizetype size)
+{
+    qsizetype written = 0;
+    while (written < size) {
+        const ssize_t n = ::write(fd, data + written, size_t(size - written));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return fail(systemMessage(errno));
+        }
+        written += n;
+    }
+    return {};
+}
+
 Result<void> writeSynced(const QString &path, const QByteArray &bytes)
 {
     const QByteArray native = QFile::encodeName(path);
     const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0)
         return fail(systemMessage(errno));
-    qsizetype written = 0;
-    while (written < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.constData() + written, size_t(bytes.size() - written));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            const int err = errno;
-            ::close(fd);
-            return fail(systemMessage(err));
-        }
-        written += n;
+    if (auto written = writeAll(fd, bytes.constData(), bytes.size()); !written) {
+        ::close(fd);
+        return written;
     }
     if (::fsync(fd) != 0) {
         const int err = errno;

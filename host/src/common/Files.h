@@ -6,6 +6,9 @@
 
 namespace ruvo::files {
 
+// Writes all of `size` bytes to an open descriptor, across short writes and interruptions.
+Result<void> writeAll(int fd, const char *data, qsizetype size);
+
 // Creates or truncates `path`, writes `bytes` and flushes them to the disk.
 // The error is the system's message.
 Result<void> writeSynced(const QString &path, const QByteArray &bytes);

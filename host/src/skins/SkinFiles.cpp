@@ -43,21 +43,6 @@ Result<void> openRegularForReading(const QString &path, Fd &file, struct stat &i
     return {};
 }
 
-Result<void> writeAll(int fd, const char *data, qsizetype size)
-{
-    qsizetype written = 0;
-    while (written < size) {
-        const ssize_t n = ::write(fd, data + written, size_t(size - written));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return fail(ruvo::files::systemMessage(errno));
-        }
-        written += n;
-    }
-    return {};
-}
-
 int createForWriting(const QString &path)
 {
     return ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
@@ -133,7 +118,7 @@ Result<void> writeFile(const QString &path, const QByteArray &bytes)
     file.fd = createForWriting(path);
     if (file.fd < 0)
         return fail(ruvo::files::systemMessage(errno));
-    if (auto written = writeAll(file.fd, bytes.constData(), bytes.size()); !written)
+    if (auto written = ruvo::files::writeAll(file.fd, bytes.constData(), bytes.size()); !written)
         return written;
     const int fd = file.fd;
     file.fd = -1;
@@ -162,7 +147,7 @@ Result<void> copyFile(const QString &from, const QString &to)
         }
         if (n == 0)
             break;
-        if (auto written = writeAll(target.fd, buffer, n); !written)
+        if (auto written = ruvo::files::writeAll(target.fd, buffer, n); !written)
             return written;
     }
     const int fd = target.fd;
