@@ -33,7 +33,6 @@ HostApp::HostApp(QObject *parent)
     m_store = std::make_unique<store::StoreService>(
         [] { return datadir::ensureDataDir(); },
         [this](const QJsonObject &change) { m_events.emitAll(events::StoreChanged, change); });
-    m_commands.setStateProbe([](bridge::StateKind) { return true; });
     declareCommands(m_commands, *this);
 }
 
