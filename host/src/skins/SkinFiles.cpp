@@ -43,6 +43,25 @@ Result<void> openRegularForReading(const QString &path, Fd &file, struct stat &i
     return {};
 }
 
+// Reads to the end in 64 KiB pieces, handing each to `take`; stops at the first failure.
+template <typename Take>
+Result<void> readChunks(int fd, Take take)
+{
+    char buffer[64 * 1024];
+    while (true) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return fail(ruvo::files::systemMessage(errno));
+        }
+        if (n == 0)
+            return {};
+        if (auto taken = take(buffer, qsizetype(n)); !taken)
+            return taken;
+    }
+}
+
 int createForWriting(const QString &path)
 {
     return ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
@@ -86,18 +105,12 @@ Result<QByteArray> readRegularFile(const QString &path)
         return fail(opened.error());
     QByteArray bytes;
     bytes.reserve(qsizetype(info.st_size));
-    char buffer[64 * 1024];
-    while (true) {
-        const ssize_t n = ::read(file.fd, buffer, sizeof buffer);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return fail(ruvo::files::systemMessage(errno));
-        }
-        if (n == 0)
-            break;
-        bytes.append(buffer, n);
-    }
+    if (auto read = readChunks(file.fd, [&bytes](const char *data, qsizetype n) {
+            bytes.append(data, n);
+            return Result<void>();
+        });
+        !read)
+        return fail(read.error());
     return bytes;
 }
 
@@ -137,19 +150,12 @@ Result<void> copyFile(const QString &from, const QString &to)
     target.fd = createForWriting(to);
     if (target.fd < 0)
         return fail(ruvo::files::systemMessage(errno));
-    char buffer[64 * 1024];
-    while (true) {
-        const ssize_t n = ::read(source.fd, buffer, sizeof buffer);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return fail(ruvo::files::systemMessage(errno));
-        }
-        if (n == 0)
-            break;
-        if (auto written = ruvo::files::writeAll(target.fd, buffer, n); !written)
-            return written;
-    }
+    const int targetFd = target.fd;
+    if (auto copied = readChunks(source.fd, [targetFd](const char *data, qsizetype n) {
+            return ruvo::files::writeAll(targetFd, data, n);
+        });
+        !copied)
+        return copied;
     const int fd = target.fd;
     target.fd = -1;
     if (::close(fd) != 0)
