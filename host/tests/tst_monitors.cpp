@@ -581,8 +581,13 @@ void TestMonitors::threadsAreNamedAndPauseForTheBoss()
         QVERIFY(stats.open(QIODevice::ReadOnly));
         QVERIFY(stats.readAll().contains("clickthrough_rounds "));
     }
-    // The set joined its threads when it went away.
-    QVERIFY(!threadNames().contains("ruvo-input"));
+    // The set stopped its threads when it went away. Qt's wait() returns as the loop ends,
+    // a moment before the kernel drops the task, so allow that moment; a thread that kept
+    // looping would stay listed.
+    QVERIFY(pump(1000, [] {
+        const auto names = threadNames();
+        return !names.contains("ruvo-input") && !names.contains("ruvo-activity") && !names.contains("ruvo-clickthru");
+    }));
 }
 
 void TestMonitors::idleCommands()
