@@ -129,6 +129,9 @@ void TestSkinsArchive::importArchive_data()
     QTest::newRow("non-ASCII letter in id") << rootSkin("maïd") << "skin.json 缺少合法的 id" << QStringList{};
     QTest::newRow("reserved id shiba") << rootSkin("shiba") << "皮肤 id `shiba` 为内置保留名，请更换其他 id" << QStringList{};
     QTest::newRow("reserved id cat") << rootSkin("cat") << "皮肤 id `cat` 为内置保留名，请更换其他 id" << QStringList{};
+    // The store's own work folders: the listing hides them and an import moves them about.
+    QTest::newRow("id of a staging folder") << rootSkin("_importing_1") << "皮肤 id `_importing_1` 与皮肤库的临时目录重名，请更换" << QStringList{};
+    QTest::newRow("id of a backup folder") << rootSkin("_replacing_7") << "皮肤 id `_replacing_7` 与皮肤库的临时目录重名，请更换" << QStringList{};
 }
 
 void TestSkinsArchive::importArchive()

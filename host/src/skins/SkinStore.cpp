@@ -31,10 +31,16 @@ bool isWorkFolder(const QString &name)
     return pattern.match(name).hasMatch();
 }
 
-QString reservedText(const QString &id, bool fromArchive)
+// An id the store cannot take: a built-in skin's, or one shaped like a work folder, which
+// the listing hides and an import would move or delete in the middle of its work.
+Result<void> acceptableId(const QString &id, bool fromArchive)
 {
-    return fromArchive ? QStringLiteral("皮肤 id `%1` 为内置保留名，请更换其他 id").arg(id)
-                       : QStringLiteral("皮肤 id `%1` 为内置保留名，请更换").arg(id);
+    if (isReservedSkinId(id))
+        return fail(fromArchive ? QStringLiteral("皮肤 id `%1` 为内置保留名，请更换其他 id").arg(id)
+                                : QStringLiteral("皮肤 id `%1` 为内置保留名，请更换").arg(id));
+    if (isWorkFolder(id))
+        return fail(QStringLiteral("皮肤 id `%1` 与皮肤库的临时目录重名，请更换").arg(id));
+    return {};
 }
 
 Result<void> freshFolder(const QString &path)
@@ -116,8 +122,8 @@ Result<CustomSkinPackage> SkinStore::importPath(const QString &path) const
     const auto source = readSkinPackage(path);
     if (!source)
         return source;
-    if (isReservedSkinId(source->id))
-        return fail(reservedText(source->id, false));
+    if (auto accepted = acceptableId(source->id, false); !accepted)
+        return fail(accepted.error());
 
     StagingGuard guard{stagingFolder()};
     files::removeTree(stagingFolder());
@@ -146,8 +152,8 @@ Result<CustomSkinPackage> SkinStore::importZip(const QByteArray &bytes) const
     const auto staged = readSkinPackage(stagingFolder());
     if (!staged)
         return staged;
-    if (isReservedSkinId(staged->id))
-        return fail(reservedText(staged->id, true));
+    if (auto accepted = acceptableId(staged->id, true); !accepted)
+        return fail(accepted.error());
     return install(staged->id);
 }
 
