@@ -11,9 +11,11 @@ export class ListenerRegistry {
       this.byName.set(name, set)
     }
     set.add(handler)
+    const own = set
     return () => {
-      set!.delete(handler)
-      if (set!.size === 0) this.byName.delete(name)
+      own.delete(handler)
+      // Only the set this listener joined; a later listener may have started a new one.
+      if (own.size === 0 && this.byName.get(name) === own) this.byName.delete(name)
     }
   }
 
