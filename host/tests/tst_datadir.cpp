@@ -162,26 +162,30 @@ void TestDataDir::stateRejectsMalformed_data()
 {
     QTest::addColumn<QByteArray>("text");
     QTest::addColumn<QString>("mentions");
-    QTest::newRow("missing kv") << QByteArray(R"({"version": 1})") << "`kv`";
-    QTest::newRow("missing version") << QByteArray(R"({"kv": {}})") << "`version`";
-    QTest::newRow("version as text") << QByteArray(R"({"version": "1", "kv": {}})") << "`version`";
-    QTest::newRow("negative version") << QByteArray(R"({"version": -1, "kv": {}})") << "`version`";
-    QTest::newRow("fractional version") << QByteArray(R"({"version": 1.5, "kv": {}})") << "`version`";
-    QTest::newRow("duplicate kv") << QByteArray(R"({"version": 1, "kv": {}, "kv": 2})") << "duplicate field `kv`";
-    QTest::newRow("duplicate via escape") << QByteArray(R"({"version": 1, "\u0076ersion": 2, "kv": 0})") << "duplicate field `version`";
-    QTest::newRow("not an object") << QByteArray("[1]") << "object";
-    QTest::newRow("truncated") << QByteArray(R"({"version": 1, "kv": {)") << "";
+    QTest::addColumn<QString>("prefix");
+    const QString parsing = QStringLiteral("解析配置 JSON 失败: ");
+    QTest::newRow("missing kv") << QByteArray(R"({"version": 1})") << "`kv`" << parsing;
+    QTest::newRow("missing version") << QByteArray(R"({"kv": {}})") << "`version`" << parsing;
+    QTest::newRow("version as text") << QByteArray(R"({"version": "1", "kv": {}})") << "`version`" << parsing;
+    QTest::newRow("negative version") << QByteArray(R"({"version": -1, "kv": {}})") << "`version`" << parsing;
+    QTest::newRow("fractional version") << QByteArray(R"({"version": 1.5, "kv": {}})") << "`version`" << parsing;
+    QTest::newRow("duplicate kv") << QByteArray(R"({"version": 1, "kv": {}, "kv": 2})") << "duplicate field `kv`" << parsing;
+    QTest::newRow("duplicate via escape") << QByteArray(R"({"version": 1, "\u0076ersion": 2, "kv": 0})") << "duplicate field `version`" << parsing;
+    QTest::newRow("not an object") << QByteArray("[1]") << "object" << parsing;
+    QTest::newRow("truncated") << QByteArray(R"({"version": 1, "kv": {)") << "" << parsing;
+    QTest::newRow("not UTF-8") << QByteArray("{\"version\": 1, \"kv\": \"\xff\xfe\"}") << "UTF-8" << QStringLiteral("读取配置失败: ");
 }
 
 void TestDataDir::stateRejectsMalformed()
 {
     QFETCH(QByteArray, text);
     QFETCH(QString, mentions);
+    QFETCH(QString, prefix);
     QTemporaryDir dir;
     touch(dir.filePath("state.json"), text);
     const auto loaded = state::load(dir.path());
     QVERIFY(!loaded.ok());
-    QVERIFY2(loaded.error().startsWith("解析配置 JSON 失败: "), qPrintable(loaded.error()));
+    QVERIFY2(loaded.error().startsWith(prefix), qPrintable(loaded.error()));
     QVERIFY2(loaded.error().contains(mentions), qPrintable(loaded.error()));
 }
 

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringDecoder>
 #include <QJsonObject>
 
 #include <cmath>
@@ -59,6 +60,11 @@ Result<PersistedState> load(const QString &dataDir)
     const QByteArray text = file.readAll();
     if (file.error() != QFileDevice::NoError)
         return fail(QStringLiteral("读取配置失败: %1").arg(file.errorString()));
+    // Bytes that are not UTF-8 text are a reading failure, not a JSON one.
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    [[maybe_unused]] const QString decoded = utf8.decode(text);
+    if (utf8.hasError())
+        return fail(QStringLiteral("读取配置失败: 文件不是有效的 UTF-8 文本"));
     auto parsed = parse(text);
     if (!parsed)
         return fail(QStringLiteral("解析配置 JSON 失败: %1").arg(parsed.error()));
