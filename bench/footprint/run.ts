@@ -2,6 +2,7 @@
 // Run from the checkout root: npx vite-node bench/footprint/run.ts [idle seconds, default 30]
 import { readFileSync, readdirSync } from 'node:fs'
 import { setTimeout as sleep } from 'node:timers/promises'
+import { startDesktop } from '../../e2e/desktop'
 import { App } from '../../e2e/harness'
 
 const idleSeconds = Number(process.argv[2] ?? 30)
@@ -47,8 +48,10 @@ function cpuTicks(pid: number): number {
   }
 }
 
+// The private X desktop comes up first, so the clock counts only the program's own start.
+const desktop = await startDesktop()
 const started = performance.now()
-const app = await App.start()
+const app = await App.start({ desktop })
 const loadedMs = performance.now() - started
 const root = app.proc.pid!
 console.log(`start-up until all four pages loaded: ${loadedMs.toFixed(0)} ms`)
@@ -63,3 +66,4 @@ console.log(`processes in the tree: ${pids.length}`)
 console.log(`total PSS after ${idleSeconds} s idle: ${(pss / 1024).toFixed(1)} MB (goal ≤ 300 MB)`)
 console.log(`CPU over ${idleSeconds} s idle: ${(((after - before) / ticksPerSecond / idleSeconds) * 100).toFixed(2)} % of one core (goal < 1 %)`)
 await app.stop()
+await desktop.stop()
