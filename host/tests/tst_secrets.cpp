@@ -4,6 +4,9 @@
 #include "os/Secrets.h"
 #include "platform/SecretStore.h"
 
+#include <QDBusInterface>
+#include <QDBusObjectPath>
+#include <QDBusReply>
 #include <QEventLoop>
 #include <QTimer>
 #include <QtTest>
@@ -54,6 +57,7 @@ private slots:
     void neverSavedKeyIsNull();
     void keysAreSeparateAndTextSurvivesIntact();
     void answersComeInCallOrder();
+    void lockedStoreIsAnErrorNotAMissingKey(); // locks the keyring: keep it last of this run
 
     // Without any Secret Service
     void unreadableStoreIsAnErrorNotAMissingKey();
@@ -134,6 +138,27 @@ void TestSecrets::answersComeInCallOrder()
     QTimer::singleShot(30000, &loop, &QEventLoop::quit);
     loop.exec();
     QCOMPARE(answers, (QStringList{"save null", "get text: v1", "remove null", "get null"}));
+}
+
+void TestSecrets::lockedStoreIsAnErrorNotAMissingKey()
+{
+    REQUIRE_STORE(true)
+    QCOMPARE(describe(save("vault_master_key_v1", "k1")), QStringLiteral("null"));
+    // Lock every collection, as a screen lock or the user's "lock keyring" does.
+    QDBusInterface service("org.freedesktop.secrets", "/org/freedesktop/secrets", "org.freedesktop.Secret.Service");
+    const QVariant collections = QDBusInterface("org.freedesktop.secrets", "/org/freedesktop/secrets",
+                                                "org.freedesktop.DBus.Properties")
+                                     .call("Get", "org.freedesktop.Secret.Service", "Collections")
+                                     .arguments()
+                                     .value(0);
+    const auto paths = qdbus_cast<QList<QDBusObjectPath>>(collections.value<QDBusVariant>().variant());
+    QVERIFY(!paths.isEmpty());
+    const QDBusMessage locked = service.call("Lock", QVariant::fromValue(paths));
+    QVERIFY2(locked.type() == QDBusMessage::ReplyMessage, qPrintable(locked.errorMessage()));
+
+    const Answer read = get("vault_master_key_v1");
+    QVERIFY2(!read.ok, qPrintable(describe(read)));
+    QVERIFY2(read.error.startsWith("读取系统凭据库失败: "), qPrintable(read.error));
 }
 
 void TestSecrets::unreadableStoreIsAnErrorNotAMissingKey()

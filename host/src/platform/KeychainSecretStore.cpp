@@ -2,6 +2,7 @@
 // KWallet), the Credential Manager on Windows. QtKeychain queues its jobs and runs them one
 // after another, so answers come back in call order.
 #include "platform/SecretStore.h"
+#include "platform/linux/SecretServiceLocks.h"
 
 #include <qt6keychain/keychain.h>
 
@@ -33,7 +34,7 @@ public:
     {
         auto *job = new QKeychain::ReadPasswordJob(m_service);
         prepare(job, key);
-        QObject::connect(job, &QKeychain::Job::finished, [done = std::move(done)](QKeychain::Job *j) {
+        QObject::connect(job, &QKeychain::Job::finished, [done = std::move(done), service = m_service, key](QKeychain::Job *j) {
             auto *reader = static_cast<QKeychain::ReadPasswordJob *>(j);
             switch (reader->error()) {
             case QKeychain::NoError:
@@ -41,7 +42,14 @@ public:
                 done(std::optional<QString>(QString::fromUtf8(reader->binaryData())));
                 break;
             case QKeychain::EntryNotFound:
-                done(std::optional<QString>());
+                // A caller that takes "missing" for real makes a new key and loses what the old
+                // one sealed, so a locked entry must not read as missing.
+                findLockedSecret(service, key, [done](bool locked) {
+                    if (locked)
+                        done(fail(QStringLiteral("凭据库已锁定，请先解锁")));
+                    else
+                        done(std::optional<QString>());
+                });
                 break;
             default:
                 done(fail(describe(*reader)));
