@@ -46,6 +46,8 @@ export class App {
   /** Each stderr line with the moment it arrived (ms since the epoch). */
   readonly stderrLines: { at: number; text: string }[] = []
   exitCode: number | null = null
+  /** The signal that ended the program, when one did. */
+  exitSignal: NodeJS.Signals | null = null
   startError: Error | null = null
 
   private constructor(
@@ -64,7 +66,10 @@ export class App {
       for (const text of lines) this.stderrLines.push({ at: Date.now(), text })
     })
     proc.on('error', (error) => (this.startError = error))
-    proc.on('exit', (code) => (this.exitCode = code ?? -1))
+    proc.on('exit', (code, signal) => {
+      this.exitSignal = signal
+      this.exitCode = code ?? -1
+    })
   }
 
   static async start(options: AppOptions = {}): Promise<App> {

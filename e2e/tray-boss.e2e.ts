@@ -187,9 +187,14 @@ describe('tray icon under a real tray host', () => {
     await waitUntil(() => openMenu(app) === undefined, 'the tray menu to close')
   }
 
-  it('a left click toggles the boss state without opening the menu', async () => {
+  it('a left click toggles the boss state on release, without opening the menu', async () => {
     const icon = await trayIcon(app)
-    await clickIcon(app, icon, 1)
+    await sleep(500)
+    app.xdotool('mousemove', String(icon.x + icon.width / 2), String(icon.y + icon.height / 2))
+    app.xdotool('mousedown', '1')
+    await sleep(400)
+    expect(await bossEvents(app)).toEqual([])
+    app.xdotool('mouseup', '1')
     await app.waitForEvent('settings', 'ruvo:boss', 1)
     await waitUntil(() => labels.every((l) => !app.isViewable(l)), 'every window to hide')
     expect(openMenu(app)).toBeUndefined()
@@ -234,7 +239,7 @@ describe('tray icon under a real tray host', () => {
   it('退出 ends the program with exit code 0', async () => {
     await choose(6) // past the separator
     await waitUntil(() => app.exitCode !== null, 'the program to end', 15_000)
-    expect(app.exitCode).toBe(0)
+    expect({ code: app.exitCode, signal: app.exitSignal, stderr: app.stderr }).toMatchObject({ code: 0, signal: null })
     expect(viewable(app)).toEqual(allHidden)
   })
 })

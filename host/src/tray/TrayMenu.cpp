@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QSystemTrayIcon>
 
 namespace ruvo::tray {
@@ -44,6 +45,24 @@ TrayMenu::TrayMenu(std::function<void(const QString &)> onItem, QObject *parent)
         if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick)
             m_onItem(QStringLiteral("toggle"));
     });
+    // A StatusNotifier host reports the click when it ends; Qt's XEmbed icon reports it when
+    // the button goes down, so under an XEmbed tray the left button is handled here instead.
+    qApp->installEventFilter(this);
+}
+
+bool TrayMenu::eventFilter(QObject *watched, QEvent *event)
+{
+    const QEvent::Type type = event->type();
+    if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonDblClick && type != QEvent::MouseButtonRelease)
+        return false;
+    const auto *mouse = static_cast<QMouseEvent *>(event);
+    // The XEmbed icon's own window; Qt gives it no public name.
+    if (mouse->button() != Qt::LeftButton || qstrcmp(watched->metaObject()->className(), "QSystemTrayIconSys") != 0)
+        return false;
+    // A release away from the icon (the user dragged off it) is no click.
+    if (type == QEvent::MouseButtonRelease && static_cast<QWidget *>(watched)->rect().contains(mouse->position().toPoint()))
+        m_onItem(QStringLiteral("toggle"));
+    return true; // the press never reaches Qt, so it reports no click of its own
 }
 
 TrayMenu::~TrayMenu()

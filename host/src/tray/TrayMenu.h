@@ -30,6 +30,9 @@ public:
     void show();
     bool isVisible() const;
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     std::function<void(const QString &)> m_onItem;
     std::unique_ptr<QMenu> m_menu;
