@@ -8,6 +8,7 @@
 #include "monitors/MonitorSet.h"
 #include "monitors/Monitors.h"
 #include "os/DesktopIntegration.h"
+#include "os/PageNotices.h"
 #include "sound/ClipPlayer.h"
 #include "platform/WindowSystem.h"
 #include "store/StoreService.h"
@@ -63,8 +64,15 @@ DynamicRoutes HostApp::routes()
 QWebEngineProfile *HostApp::fallbackProfile()
 {
     if (!m_fallbackProfile)
-        m_fallbackProfile = createProfile(std::nullopt, routes(), this);
+        m_fallbackProfile = newProfile(std::nullopt);
     return m_fallbackProfile;
+}
+
+QWebEngineProfile *HostApp::newProfile(const std::optional<QString> &storageDir)
+{
+    QWebEngineProfile *profile = createProfile(storageDir, routes(), this);
+    m_desktop->notices().attach(profile);
+    return profile;
 }
 
 Result<PageWindow *> HostApp::createWindow(const WindowSpec &entry, QWebEngineProfile *profile)
@@ -83,10 +91,7 @@ Result<PageWindow *> HostApp::createWindow(const WindowSpec &entry, QWebEnginePr
 
 Result<void> HostApp::start()
 {
-    if (m_override)
-        m_profile = createProfile(QDir(*m_override).filePath("webview"), routes(), this);
-    else
-        m_profile = createProfile(std::nullopt, routes(), this);
+    m_profile = newProfile(m_override ? std::optional<QString>(QDir(*m_override).filePath("webview")) : std::nullopt);
 
     for (const WindowSpec &entry : windowTable()) {
         auto created = createWindow(entry, m_profile);

@@ -54,6 +54,8 @@ public:
 private:
     Result<PageWindow *> createWindow(const WindowSpec &entry, QWebEngineProfile *profile);
     QWebEngineProfile *fallbackProfile();
+    // A profile with the app's scheme and the desktop notifications attached.
+    QWebEngineProfile *newProfile(const std::optional<QString> &storageDir);
     DynamicRoutes routes();
     void attachBridge(PageWindow *window);
     void installCloseBehaviour(PageWindow *window);

@@ -13,6 +13,16 @@ bool AppPage::acceptNavigationRequest(const QUrl &url, NavigationType, bool)
            || url.toString() == QLatin1String("about:blank");
 }
 
+AppPage::AppPage(QWebEngineProfile *profile, QObject *parent) : QWebEnginePage(profile, parent)
+{
+    // Desktop notifications are the app's own reminders: granted to its pages, to nobody else.
+    // Other requests keep the engine's default: never granted.
+    connect(this, &QWebEnginePage::featurePermissionRequested, this, [this](const QUrl &origin, Feature feature) {
+        if (feature == Notifications)
+            setFeaturePermission(origin, feature, isAppOrigin(origin) ? PermissionGrantedByUser : PermissionDeniedByUser);
+    });
+}
+
 QWebEnginePage *AppPage::createWindow(WebWindowType) { return nullptr; }
 
 PageWindow::PageWindow(const WindowSpec &entry, QWebEngineProfile *profile) : m_entry(entry)

@@ -12,7 +12,7 @@ namespace ruvo::app {
 class AppPage : public QWebEnginePage {
     Q_OBJECT
 public:
-    using QWebEnginePage::QWebEnginePage;
+    AppPage(QWebEngineProfile *profile, QObject *parent);
 
 protected:
     bool acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame) override;

@@ -3,7 +3,9 @@
 #include "app/WindowSet.h"
 #include "bridge/EventBus.h"
 #include "bridge/EventNames.h"
+#include "app/WindowTable.h"
 #include "os/AwakeningWindow.h"
+#include "os/PageNotices.h"
 #include "os/Secrets.h"
 #include "platform/Autostart.h"
 #include "platform/FileReveal.h"
@@ -33,6 +35,7 @@ DesktopIntegration::DesktopIntegration(app::ManagedState &state, app::WindowSet 
       m_hotKeys(platform::createGlobalHotKeys()), m_autostart(platform::createAutostart()),
       m_secrets(platform::createSecretStore(SecretService)), m_fileReveal(platform::createFileReveal()),
       m_urls(platform::createUrlOpener()),
+      m_notices(std::make_unique<PageNotices>(platform::createDesktopNotifier(QString::fromUtf8(app::kProductName)))),
       m_sound(new sound::ClipPlayer([] { return sound::awakeningClip(); }, this))
 {
     m_shortcuts = std::make_unique<shortcuts::GlobalShortcuts>(

@@ -1,7 +1,7 @@
 #pragma once
 // Everything the program does with the desktop outside its own windows: the tray, the global
-// shortcuts and the boss key, autostart, the credential store, exports, web addresses and
-// the awakening sound. Created once by the host, living as long as it.
+// shortcuts and the boss key, autostart, the credential store, exports, web addresses, the
+// pages' desktop notifications and the awakening sound. Created once by the host, living as long as it.
 #include "app/ManagedState.h"
 #include "tray/DesktopPort.h"
 
@@ -34,6 +34,8 @@ class TrayMenu;
 
 namespace ruvo::os {
 
+class PageNotices;
+
 class DesktopIntegration : public QObject, private tray::DesktopPort {
     Q_OBJECT
 public:
@@ -60,6 +62,7 @@ public:
     platform::FileReveal &fileReveal() { return *m_fileReveal; }
     platform::UrlOpener &urls() { return *m_urls; }
     sound::ClipPlayer &sound() { return *m_sound; }
+    PageNotices &notices() { return *m_notices; }
 
 private:
     void show(const QString &label) override;
@@ -78,6 +81,7 @@ private:
     std::unique_ptr<platform::SecretStore> m_secrets;
     std::unique_ptr<platform::FileReveal> m_fileReveal;
     std::unique_ptr<platform::UrlOpener> m_urls;
+    std::unique_ptr<PageNotices> m_notices;
     sound::ClipPlayer *m_sound;
     tray::TrayMenu *m_tray = nullptr;
 };

@@ -1,5 +1,6 @@
 // The real client: the host object over Qt's web channel.
 import { ListenerRegistry } from './listeners'
+import { webNotices } from './webNotices'
 import { HostError, type HostClient, type OuterPosition, type Unlisten } from './types'
 
 interface Signal<A extends unknown[]> {
@@ -94,6 +95,7 @@ export function connectChannel(): Promise<HostClient> {
             return () => movedHandlers.delete(handler)
           },
         },
+        notices: webNotices(),
       }
       resolve(client)
     })

@@ -1,6 +1,6 @@
 // An in-memory host for unit tests and for running the pages in a plain browser.
 import { ListenerRegistry } from './listeners'
-import { HostError, type HostClient, type OuterPosition } from './types'
+import { HostError, type HostClient, type NoticeOptions, type OuterPosition } from './types'
 
 export type FakeCommand = (args: Record<string, unknown>, sender: string) => unknown | Promise<unknown>
 
@@ -21,6 +21,10 @@ export class FakeHost {
   /** Every event that crossed the bus, in order, for assertions. */
   readonly sent: { to: string | null; name: string; payload: unknown }[] = []
   private readonly windows = new Map<string, FakeWindow>()
+  /** Desktop notices shown so far, and the permission the "system" has given or will give. */
+  readonly notices: ({ from: string; title: string } & NoticeOptions)[] = []
+  noticePermission: NotificationPermission = 'default'
+  noticeAnswer: NotificationPermission = 'granted'
 
   handle(name: string, command: FakeCommand): this {
     this.commands.set(name, command)
@@ -81,6 +85,18 @@ export class FakeHost {
         onMoved: (handler) => {
           w.moved.add(handler)
           return () => w.moved.delete(handler)
+        },
+      },
+      notices: {
+        permitted: () => this.noticePermission === 'granted',
+        requestPermission: async () => {
+          if (this.noticePermission === 'default') this.noticePermission = this.noticeAnswer
+          return this.noticePermission === 'granted'
+        },
+        show: (title, options = {}) => {
+          if (this.noticePermission !== 'granted') return false
+          this.notices.push({ from: label, title, ...options })
+          return true
         },
       },
     }

@@ -13,12 +13,14 @@ let connecting: Promise<HostClient> | null = null
  */
 export function connectHost(fallbackLabel = 'pet'): Promise<HostClient> {
   if (current) return Promise.resolve(current)
+  // One channel per page: a second one on the same transport would take over its messages.
+  if (connecting) return connecting
   const connection = channelAvailable()
     ? connectChannel()
     : location.protocol === 'ruvo:'
       ? Promise.reject(new Error('无法连接到宿主程序'))
       : browserFake(fallbackLabel)
-  connecting ??= connection.then(
+  connecting = connection.then(
     (client) => {
       current = client
       exposeTestHandle('host', client)

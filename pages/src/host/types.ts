@@ -16,6 +16,23 @@ export interface WindowServices {
   hide(): void
 }
 
+export interface NoticeOptions {
+  body?: string
+  /** A later notice with the same tag replaces the earlier one. */
+  tag?: string
+  silent?: boolean
+}
+
+/** Desktop notifications of the operating system. */
+export interface DesktopNotices {
+  /** Whether this page may show desktop notifications. */
+  permitted(): boolean
+  /** Asks for permission when it is still undecided; resolves with the outcome. */
+  requestPermission(): Promise<boolean>
+  /** Shows a notice; false (and nothing shown) without permission. */
+  show(title: string, options?: NoticeOptions): boolean
+}
+
 export interface HostClient {
   /** Label of the window this page runs in ("pet", "pet-hud", "settings", "awakening"). */
   readonly label: string
@@ -31,6 +48,7 @@ export interface HostClient {
   /** Sends an event to every window, this one included. */
   emit(name: string, payload?: unknown): void
   readonly window: WindowServices
+  readonly notices: DesktopNotices
 }
 
 /** The error a failed command rejects with: its message is the host's text, meant for display. */
