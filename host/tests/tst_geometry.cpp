@@ -2,6 +2,7 @@
 // click-through hit test, pulse strength, gaze direction, and the geometry commands' logic
 // over a recording window port.
 #include "app/ManagedState.h"
+#include "app/ScreenPixels.h"
 #include "bridge/CommandTable.h"
 #include "geometry/PetGeometry.h"
 #include "geometry/PetWindowCommands.h"
@@ -114,6 +115,8 @@ private slots:
     void gaze();
     void gazeThreshold();
     void gazeNumbersPrintShort();
+    void screenPixels_data();
+    void screenPixels();
 
     void showHudWhileBossHiddenShowsNothing();
     void showHudPlacesAboveOrBelow();
@@ -123,6 +126,30 @@ private slots:
     void commandsCheckArgumentsFirst();
     void hitRegionsAreReplacedWhole();
 };
+
+void TestGeometry::screenPixels_data()
+{
+    QTest::addColumn<QPoint>("origin");
+    QTest::addColumn<double>("factor");
+    QTest::addColumn<QPointF>("logical");
+    QTest::addColumn<QPoint>("physical");
+    QTest::newRow("screen at the origin") << QPoint(0, 0) << 2.0 << QPointF(100, 50) << QPoint(200, 100);
+    // A second screen keeps its physical corner: only the offset inside it is scaled.
+    QTest::newRow("screen to the right") << QPoint(3840, 0) << 2.0 << QPointF(4000, 10) << QPoint(4160, 20);
+    QTest::newRow("screen to the left") << QPoint(-1920, -200) << 1.5 << QPointF(-1000, 0) << QPoint(-540, 100);
+    QTest::newRow("halves away from zero") << QPoint(0, 0) << 1.5 << QPointF(1, -1) << QPoint(2, -2);
+}
+
+void TestGeometry::screenPixels()
+{
+    QFETCH(QPoint, origin);
+    QFETCH(double, factor);
+    QFETCH(QPointF, logical);
+    QFETCH(QPoint, physical);
+    QCOMPARE(app::scaledAbout(logical, origin, factor), physical);
+    if (logical == logical.toPoint() && factor == 2.0)
+        QCOMPARE(app::scaledAbout(physical, origin, 1.0 / factor), logical.toPoint()); // and back
+}
 
 void TestGeometry::hudPlacement_data()
 {

@@ -1,6 +1,7 @@
 #include "app/PageWindow.h"
 
 #include "app/AppScheme.h"
+#include "app/ScreenPixels.h"
 
 #include <QCloseEvent>
 #include <QWindow>
@@ -52,11 +53,9 @@ PageWindow::PageWindow(const WindowSpec &entry, QWebEngineProfile *profile) : m_
     }
 }
 
-QPoint PageWindow::outerPositionPhysical() const
-{
-    const QPoint p = frameGeometry().topLeft();
-    return QPoint(qRound(p.x() * scale()), qRound(p.y() * scale()));
-}
+QPoint PageWindow::outerPositionPhysical() const { return toPhysical(frameGeometry().topLeft(), screen()); }
+
+QPoint PageWindow::innerPositionPhysical() const { return toPhysical(geometry().topLeft(), screen()); }
 
 QSize PageWindow::outerSizePhysical() const
 {

@@ -33,6 +33,8 @@ public:
     std::function<void(QPoint)> onMoved;
 
     QPoint outerPositionPhysical() const;
+    // The client area's top-left corner.
+    QPoint innerPositionPhysical() const;
     QSize outerSizePhysical() const;
     qreal scale() const;
 

@@ -1,5 +1,6 @@
 #include "app/WindowSet.h"
 
+#include "app/ScreenPixels.h"
 #include "platform/WindowSystem.h"
 
 #include <QGuiApplication>
@@ -80,12 +81,6 @@ void WindowSet::hideCompletely(const QString &label)
 
 static QScreen *primaryScreen() { return QGuiApplication::primaryScreen(); }
 
-QRect physicalRect(const QScreen *screen)
-{
-    const QRect g = screen->geometry();
-    const qreal s = screen->devicePixelRatio();
-    return QRect(qRound(g.x() * s), qRound(g.y() * s), qRound(g.width() * s), qRound(g.height() * s));
-}
 
 static int saturate(double v)
 {
@@ -107,10 +102,6 @@ QPoint centredPosition(const QRect &monitor, const QSize &outer)
                   monitor.y() + (monitor.height() - outer.height()) / 2);
 }
 
-static void moveToPhysical(PageWindow *w, QPoint physical, qreal scale)
-{
-    w->move(QPoint(qRound(physical.x() / scale), qRound(physical.y() / scale)));
-}
 
 void WindowSet::placePetAtCorner()
 {
@@ -119,7 +110,7 @@ void WindowSet::placePetAtCorner()
     if (!pet || !screen)
         return;
     const qreal scale = screen->devicePixelRatio();
-    moveToPhysical(pet, petCornerPosition(physicalRect(screen), scale, pet->outerSizePhysical()), scale);
+    pet->move(toLogical(petCornerPosition(physicalRect(screen), scale, pet->outerSizePhysical()), screen));
 }
 
 void WindowSet::centreOnPrimary(const QString &label)
@@ -128,8 +119,7 @@ void WindowSet::centreOnPrimary(const QString &label)
     QScreen *screen = primaryScreen();
     if (!w || !screen)
         return;
-    const qreal scale = screen->devicePixelRatio();
-    moveToPhysical(w, centredPosition(physicalRect(screen), w->outerSizePhysical()), scale);
+    w->move(toLogical(centredPosition(physicalRect(screen), w->outerSizePhysical()), screen));
 }
 
 } // namespace ruvo::app

@@ -43,9 +43,6 @@ private:
     QList<QString> m_order;
 };
 
-// A monitor's full rectangle in physical pixels.
-QRect physicalRect(const QScreen *screen);
-
 // Pure placement rules, in physical pixels.
 QPoint petCornerPosition(const QRect &monitor, qreal scale, const QSize &outer);
 QPoint centredPosition(const QRect &monitor, const QSize &outer);

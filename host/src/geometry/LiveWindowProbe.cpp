@@ -42,8 +42,7 @@ void LiveWindowProbe::refresh()
     s.scale = w->scale();
     s.outerPosition = w->outerPositionPhysical();
     s.outerSize = w->outerSizePhysical();
-    const QPoint inner = w->geometry().topLeft(); // a top-level widget's client area, logical
-    s.innerPosition = QPoint(qRound(inner.x() * s.scale), qRound(inner.y() * s.scale));
+    s.innerPosition = w->innerPositionPhysical();
     s.nativeId = w->internalWinId();
     set(s);
 }

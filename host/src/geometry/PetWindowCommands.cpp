@@ -1,6 +1,7 @@
 #include "geometry/PetWindowCommands.h"
 
 #include "app/ManagedState.h"
+#include "app/ScreenPixels.h"
 #include "app/WindowSet.h"
 #include "platform/WindowSystem.h"
 
@@ -106,17 +107,14 @@ void declarePetGeometryCommands(bridge::CommandTable &table, std::shared_ptr<Pet
 namespace {
 
 using app::physicalRect;
+using app::screenAtPhysical;
+using app::toLogical;
 
 // Qt sizes are whole logical pixels; keep them inside what a widget accepts.
 QSize logicalSize(QSizeF size)
 {
     auto side = [](double v) { return std::clamp(roundSaturated(v), 1, QWIDGETSIZE_MAX); };
     return QSize(side(size.width()), side(size.height()));
-}
-
-QPoint logicalPoint(QPoint physical, double scale)
-{
-    return QPoint(roundSaturated(physical.x() / scale), roundSaturated(physical.y() / scale));
 }
 
 class WindowSetPort final : public PetWindowPort {
@@ -161,31 +159,31 @@ public:
         app::PageWindow *w = hud();
         if (!w)
             return;
-        place(w, QSizeF(p.width / scale, p.height / scale), QPoint(p.x, p.y), scale);
+        place(w, QSizeF(p.width / scale, p.height / scale), QPoint(p.x, p.y));
         present(w, focus);
     }
 
-    void showHudShell(QSizeF logical, std::optional<QPoint> physical, double scale, bool focus) override
+    void showHudShell(QSizeF logical, std::optional<QPoint> physical, double, bool focus) override
     {
         app::PageWindow *w = hud();
         if (!w)
             return;
         w->setFixedSize(logicalSize(logical));
         if (physical)
-            w->move(logicalPoint(*physical, scale));
+            w->move(toLogical(*physical, screenAtPhysical(*physical)));
         present(w, focus);
     }
 
     void moveHudPlaced(const HudPlacement &p, double scale) override
     {
         if (app::PageWindow *w = hud())
-            place(w, QSizeF(p.width / scale, p.height / scale), QPoint(p.x, p.y), scale);
+            place(w, QSizeF(p.width / scale, p.height / scale), QPoint(p.x, p.y));
     }
 
-    void moveHudShell(QSizeF logical, QPoint physical, double scale) override
+    void moveHudShell(QSizeF logical, QPoint physical, double) override
     {
         if (app::PageWindow *w = hud())
-            place(w, logical, physical, scale);
+            place(w, logical, physical);
     }
 
     void hideHud() override { m_windows.hideCompletely(app::labels::Hud); }
@@ -193,11 +191,11 @@ public:
 private:
     app::PageWindow *hud() const { return m_windows.find(app::labels::Hud); }
 
-    static void place(app::PageWindow *w, QSizeF logical, QPoint physical, double scale)
+    static void place(app::PageWindow *w, QSizeF logical, QPoint physical)
     {
         // Size first: a move then lands on the final rectangle in one go.
         w->setFixedSize(logicalSize(logical));
-        w->move(logicalPoint(physical, scale));
+        w->move(toLogical(physical, screenAtPhysical(physical)));
     }
 
     void present(app::PageWindow *w, bool focus)
