@@ -37,7 +37,7 @@ void PageNotices::present(std::unique_ptr<QWebEngineNotification> notification)
         if (!n)
             return;
         if (!id) {
-            // No notification service: the page's own fallbacks (the pet's speech) still work.
+            // No notification service took it: dropped, as a desktop that hides notices would.
             n->deleteLater();
             return;
         }
