@@ -1,6 +1,7 @@
 // The credential store through QtKeychain: the Secret Service on Linux (GNOME Keyring,
 // KWallet), the Credential Manager on Windows. QtKeychain queues its jobs and runs them one
-// after another, so answers come back in call order.
+// after another, so they act in call order; an answer of "no such entry" comes a moment later
+// than the others, after one more question to the Secret Service.
 #include "platform/SecretStore.h"
 #include "platform/linux/SecretServiceLocks.h"
 
