@@ -174,6 +174,8 @@ void TestDataDir::stateRejectsMalformed_data()
     QTest::newRow("not an object") << QByteArray("[1]") << "object" << parsing;
     QTest::newRow("truncated") << QByteArray(R"({"version": 1, "kv": {)") << "" << parsing;
     QTest::newRow("not UTF-8") << QByteArray("{\"version\": 1, \"kv\": \"\xff\xfe\"}") << "UTF-8" << QStringLiteral("读取配置失败: ");
+    QTest::newRow("cut off inside a character") << QByteArray("{\"version\": 1, \"kv\": 0}\xe4\xb8") << "UTF-8"
+                                                << QStringLiteral("读取配置失败: ");
 }
 
 void TestDataDir::stateRejectsMalformed()

@@ -2,11 +2,11 @@
 
 #include "common/Files.h"
 #include "common/Json.h"
+#include "common/Text.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QStringDecoder>
 #include <QJsonObject>
 
 #include <cmath>
@@ -61,9 +61,7 @@ Result<PersistedState> load(const QString &dataDir)
     if (file.error() != QFileDevice::NoError)
         return fail(QStringLiteral("读取配置失败: %1").arg(file.errorString()));
     // Bytes that are not UTF-8 text are a reading failure, not a JSON one.
-    QStringDecoder utf8(QStringDecoder::Utf8);
-    [[maybe_unused]] const QString decoded = utf8.decode(text);
-    if (utf8.hasError())
+    if (!isValidUtf8(text))
         return fail(QStringLiteral("读取配置失败: 文件不是有效的 UTF-8 文本"));
     auto parsed = parse(text);
     if (!parsed)

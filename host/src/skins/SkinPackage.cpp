@@ -1,11 +1,11 @@
 #include "skins/SkinPackage.h"
 
 #include "common/Json.h"
+#include "common/Text.h"
 #include "skins/SkinFiles.h"
 #include "skins/SkinPaths.h"
 
 #include <QFileInfo>
-#include <QStringDecoder>
 
 namespace ruvo::skins {
 
@@ -19,13 +19,6 @@ QString dataAddress(const QString &dataType, const QByteArray &bytes)
     return QStringLiteral("data:") + dataType + QStringLiteral(";base64,") + QString::fromLatin1(bytes.toBase64());
 }
 
-static bool isValidUtf8(const QByteArray &bytes)
-{
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString text = decoder(bytes);
-    Q_UNUSED(text);
-    return !decoder.hasError();
-}
 
 // The picture files named by the states, as written: each state that is an object with a
 // text field "file".
