@@ -156,9 +156,10 @@ void TestSecrets::lockedStoreIsAnErrorNotAMissingKey()
     const QDBusMessage locked = service.call("Lock", QVariant::fromValue(paths));
     QVERIFY2(locked.type() == QDBusMessage::ReplyMessage, qPrintable(locked.errorMessage()));
 
-    const Answer read = get("vault_master_key_v1");
-    QVERIFY2(!read.ok, qPrintable(describe(read)));
-    QVERIFY2(read.error.startsWith("读取系统凭据库失败: "), qPrintable(read.error));
+    // The keyring hides the locked entry, so the store's own lookup finds nothing; the answer
+    // must say why instead.
+    QCOMPARE(describe(get("vault_master_key_v1")), QStringLiteral("error: 读取系统凭据库失败: 凭据库已锁定，请先解锁"));
+    QCOMPARE(describe(get("never_saved")), QStringLiteral("null"));
 }
 
 void TestSecrets::unreadableStoreIsAnErrorNotAMissingKey()

@@ -28,8 +28,11 @@ QRect physicalRect(const QScreen *screen)
     return QRect(g.topLeft(), QSize(roundedInt(g.width() * s), roundedInt(g.height() * s)));
 }
 
-QPoint toPhysical(QPoint logical, const QScreen *screen)
+QPoint toPhysical(QPoint logical, const QScreen *fallback)
 {
+    const QScreen *screen = QGuiApplication::screenAt(logical);
+    if (!screen)
+        screen = fallback;
     if (!screen)
         return logical;
     return scaledAbout(logical, screen->geometry().topLeft(), screen->devicePixelRatio());

@@ -14,8 +14,10 @@ namespace ruvo::app {
 QPoint scaledAbout(QPointF point, QPoint origin, double factor);
 
 QRect physicalRect(const QScreen *screen);
-// Without a screen the point is taken as it is.
-QPoint toPhysical(QPoint logical, const QScreen *screen);
+// About the screen holding the point, else about `fallback`; without either the point is
+// taken as it is.
+QPoint toPhysical(QPoint logical, const QScreen *fallback);
+// About `screen`; without one the point is taken as it is.
 QPoint toLogical(QPoint physical, const QScreen *screen);
 // The screen whose physical rectangle holds the point, else the primary one (may be null).
 QScreen *screenAtPhysical(QPoint physical);
