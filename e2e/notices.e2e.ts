@@ -53,4 +53,17 @@ describe('desktop notifications', () => {
     expect(call).toContain('string "午休提醒"')
     expect(call).toContain('string "十二点了，去吃饭吧"')
   })
+
+  it('tells the page a notice is gone when no notification service takes it', async () => {
+    // This bus has no notification service: the call above went unanswered.
+    const outcome = await app.evaluate(
+      'pet',
+      `new Promise((done) => {
+        const notice = new Notification('站起来活动一下')
+        notice.onclose = () => done('closed')
+        setTimeout(() => done('still open'), 5000)
+      })`,
+    )
+    expect(outcome).toBe('closed')
+  })
 })

@@ -1,5 +1,7 @@
-// Desktop notices against a stand-in notification service on a private session bus
-// (tst_notices.sh starts the bus), on a connection of its own as a real service would be.
+// Desktop notices: the D-Bus side against a stand-in notification service on a private session
+// bus (tst_notices.sh starts the bus), on a connection of its own as a real service would be;
+// and the lifetime of each page notice between the page and the service.
+#include "os/PageNotices.h"
 #include "platform/linux/FreedesktopNotifier.h"
 
 #include <QDBusAbstractAdaptor>
@@ -47,6 +49,59 @@ void sendSignal(QDBusConnection &bus, const QString &name, const QVariantList &a
     QVERIFY(bus.send(signal));
 }
 
+// A page's notice that remembers what the page heard.
+class FakeNotice final : public os::PageNotice {
+public:
+    FakeNotice(QString title, QString chain, QStringList &heard) : m_title(std::move(title)), m_chain(std::move(chain)), m_heard(heard) {}
+    QString title() const override { return m_title; }
+    QString body() const override { return m_title + " body"; }
+    bool sameChain(const PageNotice &other) const override
+    {
+        return !m_chain.isEmpty() && m_chain == static_cast<const FakeNotice &>(other).m_chain;
+    }
+    void shown() override { m_heard << m_title + " shown"; }
+    void clicked() override { m_heard << m_title + " clicked"; }
+    void closed() override
+    {
+        m_heard << m_title + " closed";
+        emit closedByPage(); // as the engine does once a notice is closed
+    }
+
+private:
+    QString m_title, m_chain;
+    QStringList &m_heard;
+};
+
+// A notification service that answers when the test says so.
+class FakeNotifier final : public platform::DesktopNotifier {
+public:
+    struct Request {
+        platform::DesktopNotice notice;
+        Shown shown;
+    };
+    QList<Request> requests;
+    QList<quint32> closedByUs;
+
+    void show(const platform::DesktopNotice &notice, Shown shown) override { requests << Request{notice, std::move(shown)}; }
+    void close(quint32 id) override { closedByUs << id; }
+    void answer(int request, std::optional<quint32> id) { requests[request].shown(id); }
+    void userClicks(quint32 id) { emit clicked(id); }
+    void userDismisses(quint32 id) { emit closed(id); }
+};
+
+struct NoticeRig {
+    QStringList heard;
+    FakeNotifier *notifier = new FakeNotifier;
+    os::PageNotices notices{std::unique_ptr<platform::DesktopNotifier>(notifier)};
+    QPointer<os::PageNotice> add(const QString &title, const QString &chain = {})
+    {
+        auto notice = std::make_unique<FakeNotice>(title, chain, heard);
+        QPointer<os::PageNotice> handle = notice.get();
+        notices.present(std::move(notice));
+        return handle;
+    }
+};
+
 } // namespace
 
 class TestNotices : public QObject {
@@ -55,6 +110,11 @@ private slots:
     void initTestCase();
     void noServiceMeansNotShown();
     void showsClosesAndHearsBack();
+
+    void pageHearsShownClickedAndDismissed();
+    void noServiceTellsThePageItIsGone();
+    void closedByThePage();
+    void sameChainReplaces();
 
 private:
     QDBusConnection serviceBus() { return QDBusConnection::connectToBus(QDBusConnection::SessionBus, "stand-in"); }
@@ -108,6 +168,69 @@ void TestNotices::showsClosesAndHearsBack()
     notifier.close(42);
     QTRY_COMPARE(service.closedByCaller, QList<uint>{42});
     bus.unregisterService(kService);
+}
+
+void TestNotices::pageHearsShownClickedAndDismissed()
+{
+    NoticeRig rig;
+    const auto notice = rig.add("午休");
+    QCOMPARE(rig.notifier->requests.size(), 1);
+    QCOMPARE(rig.notifier->requests[0].notice.title, QStringLiteral("午休"));
+    QCOMPARE(rig.notifier->requests[0].notice.replaces, 0u);
+    QVERIFY(rig.heard.isEmpty()); // not before the service has it
+    rig.notifier->answer(0, 5);
+    rig.notifier->userClicks(5);
+    rig.notifier->userClicks(6); // another program's notice
+    rig.notifier->userDismisses(5);
+    rig.notifier->userDismisses(5); // already gone
+    QCOMPARE(rig.heard, (QStringList{"午休 shown", "午休 clicked", "午休 closed"}));
+    QVERIFY(rig.notifier->closedByUs.isEmpty()); // the service closed it itself
+    QTRY_VERIFY(notice.isNull());
+}
+
+void TestNotices::noServiceTellsThePageItIsGone()
+{
+    NoticeRig rig;
+    const auto notice = rig.add("下班");
+    rig.notifier->answer(0, std::nullopt);
+    QCOMPARE(rig.heard, QStringList{"下班 closed"});
+    QTRY_VERIFY(notice.isNull());
+}
+
+void TestNotices::closedByThePage()
+{
+    NoticeRig rig;
+    // Closed while the service has not answered yet: taken down as soon as it does.
+    auto early = rig.add("早");
+    emit early->closedByPage();
+    rig.notifier->answer(0, 7);
+    QCOMPARE(rig.notifier->closedByUs, QList<quint32>{7});
+    // Closed once shown.
+    auto late = rig.add("晚");
+    rig.notifier->answer(1, 8);
+    emit late->closedByPage();
+    QCOMPARE(rig.notifier->closedByUs, (QList<quint32>{7, 8}));
+    QCOMPARE(rig.heard, QStringList{"晚 shown"});
+    QTRY_VERIFY(early.isNull() && late.isNull());
+}
+
+void TestNotices::sameChainReplaces()
+{
+    NoticeRig rig;
+    auto first = rig.add("站起来 1", "stand");
+    rig.notifier->answer(0, 3);
+    rig.add("站起来 2", "stand");
+    rig.add("喝水", "water");
+    QCOMPARE(rig.notifier->requests[1].notice.replaces, 3u);
+    QCOMPARE(rig.notifier->requests[2].notice.replaces, 0u);
+    QTRY_VERIFY(first.isNull()); // replaced without telling the page it closed
+    rig.notifier->answer(1, 3);
+    // A replacement while the earlier one is still on its way: the earlier is taken down.
+    rig.add("喝水 2", "water");
+    rig.notifier->answer(2, 9);
+    rig.notifier->answer(3, 10);
+    QCOMPARE(rig.notifier->closedByUs, QList<quint32>{9});
+    QCOMPARE(rig.heard, (QStringList{"站起来 1 shown", "站起来 2 shown", "喝水 2 shown"}));
 }
 
 QTEST_GUILESS_MAIN(TestNotices)

@@ -43,6 +43,9 @@ HostApp::~HostApp()
     m_monitors.reset();
     for (PageWindow *window : m_windows->all())
         delete window;
+    // The profiles go before the desktop services their notification presenter calls.
+    delete m_profile;
+    delete m_fallbackProfile;
 }
 
 // The profile folder must be a folder we can write; Chromium fails later and silently otherwise.

@@ -1,14 +1,14 @@
 #pragma once
-// Carries the pages' desktop notifications (the engine's Notification API) to the desktop's
-// notification service, and clicks and dismissals back to the page that made them.
+// Carries the pages' desktop notifications to the desktop's notification service, and clicks
+// and dismissals back to the page that made them.
+#include "os/PageNotice.h"
 #include "platform/DesktopNotifier.h"
 
-#include <QHash>
 #include <QObject>
-#include <QPointer>
+#include <list>
 #include <memory>
+#include <optional>
 
-class QWebEngineNotification;
 class QWebEngineProfile;
 
 namespace ruvo::os {
@@ -21,13 +21,25 @@ public:
 
     // Every notification of a page of this profile goes to the desktop from now on.
     void attach(QWebEngineProfile *profile);
+    // Hands one notice to the desktop.
+    void present(std::unique_ptr<PageNotice> notice);
 
 private:
-    void present(std::unique_ptr<QWebEngineNotification> notification);
-    void forget(quint32 id);
+    struct Entry {
+        std::unique_ptr<PageNotice> notice;
+        std::optional<quint32> id; // set once the service has taken it
+        bool closeOnArrival = false; // the page closed or replaced it before the service answered
+    };
+
+    std::list<Entry>::iterator find(const PageNotice *notice);
+    std::list<Entry>::iterator find(quint32 id);
+    // Forgets the entry; with `tellPage` the page hears that the notice is gone.
+    void drop(std::list<Entry>::iterator entry, bool tellPage);
+    void onShown(const PageNotice *notice, std::optional<quint32> id);
+    void onClosedByPage(const PageNotice *notice);
 
     std::unique_ptr<platform::DesktopNotifier> m_notifier;
-    QHash<quint32, QPointer<QWebEngineNotification>> m_shown;
+    std::list<Entry> m_entries;
 };
 
 } // namespace ruvo::os

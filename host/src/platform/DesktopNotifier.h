@@ -11,6 +11,7 @@ namespace ruvo::platform {
 struct DesktopNotice {
     QString title;
     QString body;
+    quint32 replaces = 0; // the id of a shown notice this one takes the place of; 0: none
 };
 
 class DesktopNotifier : public QObject {

@@ -32,7 +32,7 @@ void FreedesktopNotifier::show(const DesktopNotice &notice, Shown shown)
     QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Notify"));
     // app name, id to replace, icon, summary, body, actions (key, label pairs), hints, timeout
     // (-1: the service's default).
-    call << m_appName << uint(0) << QString() << notice.title << notice.body
+    call << m_appName << uint(notice.replaces) << QString() << notice.title << notice.body
          << QStringList{kDefaultAction, QStringLiteral("查看")} << QVariantMap{} << int(-1);
     auto *watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [shown = std::move(shown)](QDBusPendingCallWatcher *w) {
