@@ -121,6 +121,13 @@ void TestSkins::readPackage_data()
     QTest::newRow("absolute picture") << manifest("maid", {{"idle", "/etc/hostname.png"}}) << QStringList{}
                                       << "皮肤路径不安全: /etc/hostname.png" << QJsonObject{};
     QTest::newRow("missing picture") << manifest("maid") << QStringList{} << "读取素材 idle.png 失败: " << QJsonObject{};
+    // Two faulty pictures: the first in the manifest's own order is named, not the first by name.
+    QTest::newRow("first faulty picture as written")
+        << QByteArray(R"({"id":"maid","states":{"working":{"file":"w.bmp"},"idle":{"file":"i.gif"}}})") << QStringList{}
+        << "不支持的图片格式: w.bmp" << QJsonObject{};
+    QTest::newRow("first faulty picture as written, the other way round")
+        << QByteArray(R"({"id":"maid","states":{"idle":{"file":"i.gif"},"working":{"file":"w.bmp"}}})") << QStringList{}
+        << "读取素材 i.gif 失败: " << QJsonObject{};
 
     QTest::newRow("blank in id") << manifest("my skin") << idle << "skin.json 缺少合法的 id" << QJsonObject{};
     QTest::newRow("non-ASCII letter in id") << manifest("café") << idle << "skin.json 缺少合法的 id" << QJsonObject{};

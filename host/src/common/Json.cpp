@@ -122,15 +122,21 @@ struct Scanner {
 
 } // namespace
 
-std::optional<QStringList> topLevelKeys(const QByteArray &text)
+std::optional<QList<Member>> topLevelMembers(const QByteArray &text)
 {
     Scanner sc{text};
     sc.skipSpace();
     if (sc.i >= text.size() || text[sc.i] != '{')
         return std::nullopt;
-    QStringList keys;
+    QList<Member> members;
     int depth = 0;
     bool expectKey = false;
+    qsizetype valueStart = -1;
+    auto endValue = [&](qsizetype end) {
+        if (valueStart >= 0 && !members.isEmpty())
+            members.last().valueText = text.mid(valueStart, end - valueStart).trimmed();
+        valueStart = -1;
+    };
     for (; sc.i < text.size(); ++sc.i) {
         const char c = text[sc.i];
         if (c == '"') {
@@ -141,19 +147,35 @@ std::optional<QStringList> topLevelKeys(const QByteArray &text)
                 const auto key = parse(text.mid(sc.i, end - sc.i));
                 if (!key || !key->isString())
                     return std::nullopt;
-                keys << key->toString();
+                members << Member{key->toString(), {}};
                 expectKey = false;
             }
             sc.i = end - 1;
+        } else if (c == ':' && depth == 1 && valueStart < 0) {
+            valueStart = sc.i + 1;
         } else if (c == '{' || c == '[') {
             ++depth;
             expectKey = (depth == 1);
         } else if (c == '}' || c == ']') {
+            if (depth == 1)
+                endValue(sc.i);
             --depth;
         } else if (c == ',' && depth == 1) {
+            endValue(sc.i);
             expectKey = true;
         }
     }
+    return members;
+}
+
+std::optional<QStringList> topLevelKeys(const QByteArray &text)
+{
+    const auto members = topLevelMembers(text);
+    if (!members)
+        return std::nullopt;
+    QStringList keys;
+    for (const Member &m : *members)
+        keys << m.key;
     return keys;
 }
 

@@ -22,8 +22,15 @@ QByteArray compact(const QJsonValue &value);
 // Parses any JSON value, including bare scalars; the error names what is wrong.
 std::optional<QJsonValue> parse(const QByteArray &text, QString *error = nullptr);
 
-// The keys of the top-level object of `text`, in order and with repeats, or nothing when
-// the text is not a JSON object. Qt's reader silently keeps the last of two equal keys.
+// The members of the top-level object of `text`, in order and with repeats, each with the
+// raw text of its value, or nothing when the text is not a JSON object. Qt's objects sort
+// their keys, and its reader silently keeps the last of two equal keys.
+struct Member {
+    QString key;
+    QByteArray valueText;
+};
+std::optional<QList<Member>> topLevelMembers(const QByteArray &text);
+// The keys of those members.
 std::optional<QStringList> topLevelKeys(const QByteArray &text);
 
 } // namespace ruvo::json

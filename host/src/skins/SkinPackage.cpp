@@ -7,6 +7,8 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace ruvo::skins {
 
 QJsonObject CustomSkinPackage::toJson() const
@@ -20,19 +22,40 @@ QString dataAddress(const QString &dataType, const QByteArray &bytes)
 }
 
 
-// The picture files named by the states, as written: each state that is an object with a
-// text field "file".
-static QStringList statePictures(const QJsonObject &manifest)
+// The state names in the order the manifest writes them (Qt's objects sort their keys, and the
+// first faulty picture in the author's order is the one to report).
+static QStringList stateOrder(const QByteArray &manifestText, const QJsonObject &states)
+{
+    QStringList order;
+    if (const auto members = json::topLevelMembers(manifestText)) {
+        // The last "states" is the one the parsed object holds.
+        const auto last = std::find_if(members->rbegin(), members->rend(),
+                                       [](const json::Member &m) { return m.key == QLatin1String("states"); });
+        if (last != members->rend())
+            order = json::topLevelKeys(last->valueText).value_or(QStringList{});
+    }
+    order.removeDuplicates();
+    order.removeIf([&states](const QString &name) { return !states.contains(name); });
+    for (const QString &name : states.keys())
+        if (!order.contains(name))
+            order << name;
+    return order;
+}
+
+// The picture files named by the states, in the manifest's order: each state that is an
+// object with a text field "file".
+static QStringList statePictures(const QByteArray &manifestText, const QJsonObject &manifest)
 {
     QStringList pictures;
     const QJsonValue states = manifest.value(QLatin1String("states"));
     if (!states.isObject())
         return pictures;
     const QJsonObject object = states.toObject();
-    for (auto it = object.begin(); it != object.end(); ++it) {
-        if (!it.value().isObject())
+    for (const QString &name : stateOrder(manifestText, object)) {
+        const QJsonValue state = object.value(name);
+        if (!state.isObject())
             continue;
-        const QJsonValue file = it.value().toObject().value(QLatin1String("file"));
+        const QJsonValue file = state.toObject().value(QLatin1String("file"));
         if (file.isString())
             pictures << file.toString();
     }
@@ -64,7 +87,7 @@ Result<CustomSkinPackage> readSkinPackage(const QString &folder)
         return fail(QStringLiteral("skin.json 缺少合法的 id"));
     package.id = id.toString();
 
-    for (const QString &file : statePictures(package.manifest)) {
+    for (const QString &file : statePictures(*text, package.manifest)) {
         if (!isSafeRelativePath(file))
             return fail(QStringLiteral("皮肤路径不安全: %1").arg(file));
         const auto dataType = pictureDataType(file);
