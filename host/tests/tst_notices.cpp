@@ -31,8 +31,10 @@ public:
     QList<Received> shown;
     QList<uint> closedByCaller;
     uint nextId = 41;
+    QStringList capabilities{"body", "actions"};
 
 public slots:
+    QStringList GetCapabilities() { return capabilities; }
     uint Notify(const QString &app, uint, const QString &icon, const QString &title, const QString &body,
                 const QStringList &actions, const QVariantMap &, int timeout)
     {
@@ -110,6 +112,7 @@ private slots:
     void initTestCase();
     void noServiceMeansNotShown();
     void showsClosesAndHearsBack();
+    void bodyIsEscapedOnlyForAServiceThatReadsMarkup();
 
     void pageHearsShownClickedAndDismissed();
     void noServiceTellsThePageItIsGone();
@@ -168,6 +171,28 @@ void TestNotices::showsClosesAndHearsBack()
     notifier.close(42);
     QTRY_COMPARE(service.closedByCaller, QList<uint>{42});
     bus.unregisterService(kService);
+}
+
+void TestNotices::bodyIsEscapedOnlyForAServiceThatReadsMarkup()
+{
+    for (const bool markup : {false, true}) {
+        StandInService service;
+        if (markup)
+            service.capabilities << "body-markup";
+        QDBusConnection bus = serviceBus();
+        QVERIFY(bus.registerObject(kPath, &service, QDBusConnection::ExportAllSlots));
+        QVERIFY(bus.registerService(kService));
+        platform::FreedesktopNotifier notifier(QDBusConnection::sessionBus(), "砚川工伴");
+        int answers = 0;
+        notifier.show({"R&D <周会>", "R&D <周会> 3 > 2"}, [&](std::optional<quint32>) { ++answers; });
+        notifier.show({"第二条", "a&b"}, [&](std::optional<quint32>) { ++answers; });
+        QTRY_COMPARE(answers, 2);
+        QCOMPARE(service.shown[0].title, QStringLiteral("R&D <周会>")); // the summary is plain text
+        QCOMPARE(service.shown[0].body, markup ? QStringLiteral("R&amp;D &lt;周会&gt; 3 &gt; 2") : QStringLiteral("R&D <周会> 3 > 2"));
+        QCOMPARE(service.shown[1].body, markup ? QStringLiteral("a&amp;b") : QStringLiteral("a&b"));
+        bus.unregisterObject(kPath);
+        bus.unregisterService(kService);
+    }
 }
 
 void TestNotices::pageHearsShownClickedAndDismissed()

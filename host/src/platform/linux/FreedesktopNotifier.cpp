@@ -29,10 +29,29 @@ void FreedesktopNotifier::show(const DesktopNotice &notice, Shown shown)
         shown(std::nullopt);
         return;
     }
+    if (m_bodyMarkup) {
+        notify(notice, std::move(shown));
+        return;
+    }
+    // Asked once: a service that reads markup in the body needs "&", "<" and ">" escaped.
+    const QDBusMessage ask = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("GetCapabilities"));
+    auto *watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(ask), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, notice, shown = std::move(shown)](QDBusPendingCallWatcher *w) mutable {
+        w->deleteLater();
+        const QDBusPendingReply<QStringList> reply = *w;
+        if (!reply.isError())
+            m_bodyMarkup = reply.value().contains(QStringLiteral("body-markup"));
+        notify(notice, std::move(shown));
+    });
+}
+
+void FreedesktopNotifier::notify(const DesktopNotice &notice, Shown shown)
+{
+    const QString body = m_bodyMarkup.value_or(false) ? notice.body.toHtmlEscaped() : notice.body;
     QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Notify"));
     // app name, id to replace, icon, summary, body, actions (key, label pairs), hints, timeout
     // (-1: the service's default).
-    call << m_appName << uint(notice.replaces) << QString() << notice.title << notice.body
+    call << m_appName << uint(notice.replaces) << QString() << notice.title << body
          << QStringList{kDefaultAction, QStringLiteral("查看")} << QVariantMap{} << int(-1);
     auto *watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [shown = std::move(shown)](QDBusPendingCallWatcher *w) {

@@ -3,6 +3,7 @@
 #include "platform/DesktopNotifier.h"
 
 #include <QDBusConnection>
+#include <optional>
 
 namespace ruvo::platform {
 
@@ -19,8 +20,12 @@ private slots:
     void onAction(uint id, const QString &action);
 
 private:
+    void notify(const DesktopNotice &notice, Shown shown);
+
     QDBusConnection m_bus;
     QString m_appName;
+    std::optional<bool> m_bodyMarkup; // unknown until the service has said
+
 };
 
 } // namespace ruvo::platform
