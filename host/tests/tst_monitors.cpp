@@ -72,6 +72,22 @@ geometry::WindowSnapshot petAt(QPoint outer, QSize size = {140, 140}, double sca
     return s;
 }
 
+// A click-through monitor over a fake desktop and a pet window (none when not given), with
+// one hit region (10, 10, 50, 50) in the pet's logical pixels.
+struct ClickThroughRig {
+    explicit ClickThroughRig(std::optional<geometry::WindowSnapshot> window)
+    {
+        if (window)
+            pet.set(*window);
+        regions.rects = {QRectF(10, 10, 50, 50)};
+    }
+    std::shared_ptr<platform::FakeDesktopState> desk = std::make_shared<platform::FakeDesktopState>();
+    platform::FakeDesktopConnection conn{desk};
+    geometry::StoredWindowProbe pet;
+    app::HitRegions regions;
+    ClickThroughMonitor monitor{conn, conn, pet, regions};
+};
+
 // Lets the event thread deliver what the monitor threads posted, for `ms` or until `done`.
 bool pump(int ms, const std::function<bool()> &done = {})
 {
@@ -394,13 +410,10 @@ void TestMonitors::gazeWithoutPetKeepsTheNewPosition()
 
 void TestMonitors::clickThroughMargin()
 {
-    auto desk = std::make_shared<platform::FakeDesktopState>();
-    platform::FakeDesktopConnection conn(desk);
-    geometry::StoredWindowProbe pet;
-    pet.set(petAt({100, 100}));
-    app::HitRegions regions;
-    regions.rects = {QRectF(10, 10, 50, 50)};
-    ClickThroughMonitor m(conn, conn, pet, regions);
+    ClickThroughRig rig(petAt({100, 100}));
+    auto &desk = rig.desk;
+    auto &m = rig.monitor;
+    auto &regions = rig.regions;
 
     desk->setCursor(QPoint(107, 107)); // logical (7, 7): inside the 4-pixel margin
     m.poll();
@@ -428,13 +441,9 @@ void TestMonitors::clickThroughMargin()
 
 void TestMonitors::clickThroughCallsOnlyOnChange()
 {
-    auto desk = std::make_shared<platform::FakeDesktopState>();
-    platform::FakeDesktopConnection conn(desk);
-    geometry::StoredWindowProbe pet;
-    pet.set(petAt({100, 100}));
-    app::HitRegions regions;
-    regions.rects = {QRectF(10, 10, 50, 50)};
-    ClickThroughMonitor m(conn, conn, pet, regions);
+    ClickThroughRig rig(petAt({100, 100}));
+    auto &desk = rig.desk;
+    auto &m = rig.monitor;
     desk->setCursor(QPoint(130, 130));
     for (int i = 0; i < 100; ++i) {
         desk->setCursor(QPoint(120 + i % 20, 130)); // hovering over the region
@@ -449,13 +458,9 @@ void TestMonitors::clickThroughCallsOnlyOnChange()
 
 void TestMonitors::clickThroughScale()
 {
-    auto desk = std::make_shared<platform::FakeDesktopState>();
-    platform::FakeDesktopConnection conn(desk);
-    geometry::StoredWindowProbe pet;
-    pet.set(petAt({100, 100}, {280, 280}, 2.0));
-    app::HitRegions regions;
-    regions.rects = {QRectF(10, 10, 50, 50)};
-    ClickThroughMonitor m(conn, conn, pet, regions);
+    ClickThroughRig rig(petAt({100, 100}, {280, 280}, 2.0));
+    auto &desk = rig.desk;
+    auto &m = rig.monitor;
     desk->setCursor(QPoint(114, 114)); // physical 14 = logical 7
     m.poll();
     QCOMPARE(m.applied(), std::optional<bool>(false));
@@ -466,13 +471,9 @@ void TestMonitors::clickThroughScale()
 
 void TestMonitors::clickThroughRetriesAFailedCall()
 {
-    auto desk = std::make_shared<platform::FakeDesktopState>();
-    platform::FakeDesktopConnection conn(desk);
-    geometry::StoredWindowProbe pet;
-    pet.set(petAt({100, 100}));
-    app::HitRegions regions;
-    regions.rects = {QRectF(10, 10, 50, 50)};
-    ClickThroughMonitor m(conn, conn, pet, regions);
+    ClickThroughRig rig(petAt({100, 100}));
+    auto &desk = rig.desk;
+    auto &m = rig.monitor;
     desk->setCursor(QPoint(0, 0));
     desk->setShapeSucceeds(false);
     m.poll();
@@ -488,12 +489,10 @@ void TestMonitors::clickThroughRetriesAFailedCall()
 
 void TestMonitors::clickThroughSkipsHiddenOrMissingPet()
 {
-    auto desk = std::make_shared<platform::FakeDesktopState>();
-    platform::FakeDesktopConnection conn(desk);
-    geometry::StoredWindowProbe pet;
-    app::HitRegions regions;
-    regions.rects = {QRectF(10, 10, 50, 50)};
-    ClickThroughMonitor m(conn, conn, pet, regions);
+    ClickThroughRig rig(std::nullopt);
+    auto &desk = rig.desk;
+    auto &m = rig.monitor;
+    auto &pet = rig.pet;
     desk->setCursor(QPoint(0, 0));
     m.poll(); // no window
     auto hidden = petAt({100, 100});
@@ -508,13 +507,10 @@ void TestMonitors::clickThroughSkipsHiddenOrMissingPet()
 
 void TestMonitors::clickThroughReappliesToANewWindow()
 {
-    auto desk = std::make_shared<platform::FakeDesktopState>();
-    platform::FakeDesktopConnection conn(desk);
-    geometry::StoredWindowProbe pet;
-    pet.set(petAt({100, 100}, {140, 140}, 1.0, 42));
-    app::HitRegions regions;
-    regions.rects = {QRectF(10, 10, 50, 50)};
-    ClickThroughMonitor m(conn, conn, pet, regions);
+    ClickThroughRig rig(petAt({100, 100}, {140, 140}, 1.0, 42));
+    auto &desk = rig.desk;
+    auto &m = rig.monitor;
+    auto &pet = rig.pet;
     desk->setCursor(QPoint(0, 0));
     m.poll();
     pet.set(petAt({100, 100}, {140, 140}, 1.0, 43)); // the native window was re-created
