@@ -239,7 +239,7 @@ describe('tray icon under a real tray host', () => {
   it('退出 ends the program with exit code 0', async () => {
     await choose(6) // past the separator
     await waitUntil(() => app.exitCode !== null, 'the program to end', 15_000)
-    expect({ code: app.exitCode, signal: app.exitSignal, stderr: app.stderr }).toMatchObject({ code: 0, signal: null })
+    expect({ code: app.exitCode, signal: app.exitSignal }, `stderr: ${app.stderr}`).toEqual({ code: 0, signal: null })
     expect(viewable(app)).toEqual(allHidden)
   })
 })

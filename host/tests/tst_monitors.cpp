@@ -577,13 +577,11 @@ void TestMonitors::threadsAreNamedAndPauseForTheBoss()
         QVERIFY(stats.open(QIODevice::ReadOnly));
         QVERIFY(stats.readAll().contains("clickthrough_rounds "));
     }
-    // The set stopped its threads when it went away. Qt's wait() returns as the loop ends,
-    // a moment before the kernel drops the task, so allow that moment; a thread that kept
-    // looping would stay listed.
-    QVERIFY(pump(1000, [] {
-        const auto names = threadNames();
-        return !names.contains("ruvo-input") && !names.contains("ruvo-activity") && !names.contains("ruvo-clickthru");
-    }));
+    // The set joined its threads when it went away: they are gone, clean-up and all, not
+    // merely past the end of their loops.
+    const auto names = threadNames();
+    QVERIFY2(!names.contains("ruvo-input") && !names.contains("ruvo-activity") && !names.contains("ruvo-clickthru"),
+             qPrintable(QStringList(names.values()).join(',')));
 }
 
 void TestMonitors::idleCommands()

@@ -32,9 +32,7 @@ MonitorSet::~MonitorSet()
 
 void MonitorSet::start(const char *name, std::function<void(MonitorThread &)> body)
 {
-    auto thread = std::make_unique<MonitorThread>(QString::fromLatin1(name), std::move(body));
-    thread->start();
-    m_threads.push_back(std::move(thread));
+    m_threads.push_back(std::make_unique<MonitorThread>(QString::fromLatin1(name), std::move(body)));
 }
 
 static MonitorOutputs outputsFor(bridge::EventBus &bus, app::WindowSet &windows)

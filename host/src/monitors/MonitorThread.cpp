@@ -1,16 +1,24 @@
 #include "monitors/MonitorThread.h"
 
+#include <pthread.h>
+
 namespace ruvo::monitors {
 
-MonitorThread::MonitorThread(const QString &name, Body body, QObject *parent) : QThread(parent), m_body(std::move(body))
+MonitorThread::MonitorThread(const QString &name, Body body) : m_body(std::move(body))
 {
-    setObjectName(name); // QThread names the system thread after it when it starts
+    const QByteArray systemName = name.toLatin1().left(15);
+    m_thread = std::thread([this, systemName] {
+        pthread_setname_np(pthread_self(), systemName.constData());
+        if (m_body)
+            m_body(*this);
+    });
 }
 
 MonitorThread::~MonitorThread()
 {
     requestStop();
-    wait();
+    if (m_thread.joinable())
+        m_thread.join();
 }
 
 bool MonitorThread::sleepFor(std::chrono::milliseconds duration)
@@ -26,12 +34,6 @@ void MonitorThread::requestStop()
         m_stop = true;
     }
     m_wake.notify_all();
-}
-
-void MonitorThread::run()
-{
-    if (m_body)
-        m_body(*this);
 }
 
 } // namespace ruvo::monitors
