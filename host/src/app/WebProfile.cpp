@@ -2,6 +2,7 @@
 
 #include "app/AppScheme.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QStandardPaths>
 #include <QWebEngineProfile>
@@ -42,8 +43,17 @@ QWebEngineProfile *createProfile(const std::optional<QString> &storageDir, const
     QFile channelJs(QStringLiteral(":/qtwebchannel/qwebchannel.js"));
     if (channelJs.open(QIODevice::ReadOnly))
         profile->scripts()->insert(documentScript("qwebchannel", QString::fromUtf8(channelJs.readAll())));
-    if (qEnvironmentVariable("RUVO_E2E") == QLatin1String("1"))
-        profile->scripts()->insert(documentScript("ruvo-e2e", QStringLiteral("window.__RUVO_E2E__ = true;")));
+    if (qEnvironmentVariable("RUVO_E2E") == QLatin1String("1")) {
+        QString flags = QStringLiteral("window.__RUVO_E2E__ = true;");
+        // Lets a test start the program at a chosen instant, before any page loop first runs.
+        // One offset taken here, so every window and every reload sees the same clock.
+        bool ok = false;
+        const qint64 clockMs = qEnvironmentVariable("RUVO_E2E_NOW").toLongLong(&ok);
+        if (ok)
+            flags += QStringLiteral("window.__RUVO_E2E_CLOCK_OFFSET__ = %1;")
+                         .arg(clockMs - QDateTime::currentMSecsSinceEpoch());
+        profile->scripts()->insert(documentScript("ruvo-e2e", flags));
+    }
     return profile;
 }
 

@@ -1,7 +1,7 @@
 // The store commands of the host, in memory, for the fake host.
 import { HostError } from './types'
 import type { FakeHost } from './fake'
-import { STORE_SNAPSHOT } from '../engine/localStore'
+import { STORE_CHANGED, STORE_SNAPSHOT } from '../store/protocol'
 
 
 export interface FakeStoreOptions {
@@ -20,7 +20,7 @@ export function installFakeStore(host: FakeHost, initial: Record<string, string>
     for (const { key, value } of changes) {
       if (value === null) entries.delete(key)
       else entries.set(key, value)
-      host.emitTo(null, 'ruvo:store-changed', { key, value, seq: ++seq })
+      host.emitTo(null, STORE_CHANGED, { key, value, seq: ++seq })
     }
     return seq
   }

@@ -2,7 +2,7 @@
 // read both synchronously.
 import { createApp, type Component } from 'vue'
 import { connectHost, exposeTestHandle } from '../host'
-import { initLocalStore } from '../engine/localStore'
+import { initLocalStore } from '../store/localStore'
 import { showNotice } from './notice'
 import './base.css'
 

@@ -1,11 +1,11 @@
 import { describe, expect, it, vi } from 'vitest'
 import { FakeHost, installFakeStore } from '../../src/host/testing'
-import { LocalStoreClient } from '../../src/engine/localStore'
+import { LocalStoreClient } from '../../src/store/localStore'
 import {
   DEFAULT_SETTINGS, SALARY_MESSAGE, TIME_ORDER_MESSAGE, completeSettings, loadSettings, saveSettings,
   subscribeSettings, validateSettings,
-} from '../../src/engine/settings'
-import { createDebouncedWriter, type Timers } from '../../src/engine/settingsWriter'
+} from '../../src/settings/settings'
+import { createDebouncedWriter, type Timers } from '../../src/settings/settingsWriter'
 
 describe('completeSettings', () => {
   it.each([

@@ -2,21 +2,9 @@
 // is acknowledged); every window holds a copy it reads synchronously and keeps in step with the
 // host's change announcements, applied in commit order.
 import type { HostClient, Unlisten } from '../host'
+import { STORE_CHANGED, STORE_SNAPSHOT, type StoreChange, type StoreSnapshot } from './protocol'
 
-export const STORE_CHANGED = 'ruvo:store-changed'
-/** Where the host serves every key at once, with the sequence number of the last change. */
-export const STORE_SNAPSHOT = '/__store/snapshot'
-
-interface StoreChange {
-  key: string
-  value: string | null
-  seq: number
-}
-
-export interface StoreSnapshot {
-  seq: number
-  entries: Record<string, string>
-}
+export { STORE_CHANGED, STORE_SNAPSHOT, type StoreChange, type StoreSnapshot } from './protocol'
 
 /** `remote` is true when the change came from another window (or a restore), false for our own write. */
 export type ChangeHandler = (key: string, value: string | null, remote: boolean) => void

@@ -1,5 +1,5 @@
 // The settings record and its defaults. Amounts are yuan, rates fractions, times "HH:MM".
-import type { TickerSettings, RateItem, Toggle } from './engineInputs'
+import type { TickerSettings, RateItem, Toggle } from '../engine/engineInputs'
 
 interface CashBenefit extends Toggle {
   amount: number

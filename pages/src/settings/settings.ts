@@ -1,12 +1,12 @@
 // Loading, completing, checking and saving the shared settings record.
 import type { HostClient, Unlisten } from '../host'
-import type { LocalStoreClient } from './localStore'
-import { scheduleOf } from './schedule'
+import type { LocalStoreClient } from '../store/localStore'
+import { scheduleOf } from '../engine/schedule'
 import { DEFAULT_SETTINGS, type AppSettings } from './settingsDefaults'
 import { SETTINGS_CHANGED, StorageKeys } from './storageKeys'
 
 export { DEFAULT_SETTINGS, type AppSettings } from './settingsDefaults'
-export { parseClock, scheduleOf } from './schedule'
+export { parseClock, scheduleOf } from '../engine/schedule'
 
 type Json = unknown
 

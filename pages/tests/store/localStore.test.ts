@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest'
 import { FakeHost, installFakeStore } from '../../src/host/testing'
-import { LocalStoreClient, StoreWriteError } from '../../src/engine/localStore'
+import { LocalStoreClient, StoreWriteError } from '../../src/store/localStore'
 
 async function windows(initial: Record<string, string> = {}, failWith?: (key: string) => string | null) {
   // Events and answers arrive later than the host sent them, as over the real channel.
