@@ -1,0 +1,16 @@
+// The shared components, all built on tokens.css.
+import '../tokens.css'
+
+export { default as UiButton } from './UiButton.vue'
+export { default as UiCard } from './UiCard.vue'
+export { default as UiChip } from './UiChip.vue'
+export { default as UiDialog } from './UiDialog.vue'
+export { default as UiDrawer } from './UiDrawer.vue'
+export { default as UiField } from './UiField.vue'
+export { default as UiSelect } from './UiSelect.vue'
+export { default as UiSwitch } from './UiSwitch.vue'
+export { default as UiTabs } from './UiTabs.vue'
+export { default as UiToastHost } from './UiToastHost.vue'
+export { showToast, dismissToast, toasts, type Toast, type ToastKind } from './toast'
+export type { TabDef } from './UiTabs.vue'
+export type { SelectOption } from './UiSelect.vue'
