@@ -14,6 +14,7 @@ DEB_PACKAGES=(
   xvfb xauth openbox xcompmgr xdotool x11-utils imagemagick procps
   dbus dbus-x11 gnome-keyring libsecret-tools trayer
   clang libclang-rt-14-dev
+  librsvg2-bin webp
 )
 
 # Debian's nodejs and npm only when they are missing (a NodeSource node brings its own npm).
