@@ -43,6 +43,8 @@ private slots:
     void survivesReopening();
     void unusableFolderIsReported();
     void changesArgumentIsChecked();
+    void conditionalWrite_data();
+    void conditionalWrite();
 };
 
 void TestStore::snapshotEscapesEveryValue()
@@ -133,6 +135,44 @@ void TestStore::changesArgumentIsChecked()
     QVERIFY(!store::changesFromJson(QJsonArray{QJsonObject{{"value", "1"}}}).ok());
     QVERIFY(!store::changesFromJson(QJsonArray{QJsonObject{{"key", "a"}, {"value", 1}}}).ok());
     QVERIFY(!store::changesFromJson(QJsonArray{QJsonObject{{"key", ""}, {"value", "1"}}}).ok());
+}
+
+void TestStore::conditionalWrite_data()
+{
+    // Before each row: "a" changed at 1, "b" at 2, "c" at 3 (and never since).
+    QTest::addColumn<QStringList>("writes");
+    QTest::addColumn<QStringList>("reads");
+    QTest::addColumn<int>("since");
+    QTest::addColumn<bool>("committed");
+    QTest::addColumn<int>("seq");
+    QTest::newRow("made on the newest copy") << QStringList{"a"} << QStringList{} << 3 << true << 4;
+    QTest::newRow("key unchanged since an older copy") << QStringList{"a"} << QStringList{} << 1 << true << 4;
+    QTest::newRow("key changed after the copy") << QStringList{"b"} << QStringList{} << 1 << false << 2;
+    QTest::newRow("a read key changed after the copy") << QStringList{"a"} << QStringList{"a", "c"} << 2 << false << 3;
+    QTest::newRow("several changed: the latest is named") << QStringList{"a", "b", "c"} << QStringList{} << 0 << false << 3;
+    QTest::newRow("a key never written") << QStringList{"new"} << QStringList{"other"} << 0 << true << 4;
+}
+
+void TestStore::conditionalWrite()
+{
+    QFETCH(QStringList, writes);
+    QFETCH(QStringList, reads);
+    QFETCH(int, since);
+    QFETCH(bool, committed);
+    QFETCH(int, seq);
+    Service s;
+    QVERIFY(s.service.apply({{"a", QString("1")}, {"b", QString("2")}}).ok);
+    QVERIFY(s.service.apply({{"c", QString("3")}}).ok);
+    QList<store::Change> changes;
+    for (const QString &key : writes)
+        changes << store::Change{key, QString("new")};
+    const auto answer = s.service.apply(changes, store::Condition{since, reads});
+    QVERIFY(answer.ok);
+    QCOMPARE(answer.value.toObject(), (QJsonObject{{"committed", committed}, {"seq", seq}}));
+    const QJsonObject entries = s.snapshot().value("entries").toObject();
+    QCOMPARE(s.announced.size(), committed ? 3 + writes.size() : 3);
+    for (const QString &key : writes)
+        QCOMPARE(entries.value(key).toString() == "new", committed);
 }
 
 QTEST_GUILESS_MAIN(TestStore)

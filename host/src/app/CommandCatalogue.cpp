@@ -79,10 +79,17 @@ void declareCommands(bridge::CommandTable &table, HostApp &host)
     sync("store_remove", {{"key", ArgType::Text}}, [&host](const Call &call) {
         return host.store().apply({store::Change{call.text("key"), std::nullopt}});
     });
-    sync("store_apply", {{"changes", ArgType::Array}}, [&host](const Call &call) {
-        auto changes = store::changesFromJson(call.args.value("changes"));
-        return changes ? host.store().apply(*changes) : Answer::failure(changes.error());
-    });
+    // With `ifUnchangedSince` the write is refused when one of its keys or `readKeys` changed
+    // after that sequence number (a read-modify-write made on an older copy).
+    sync("store_apply",
+         {{"changes", ArgType::Array}, {"ifUnchangedSince", ArgType::Whole, true}, {"readKeys", ArgType::TextList, true}},
+         [&host](const Call &call) {
+             auto changes = store::changesFromJson(call.args.value("changes"));
+             if (!changes)
+                 return Answer::failure(changes.error());
+             const auto condition = store::conditionFromArgs(call.args);
+             return condition ? host.store().apply(*changes, *condition) : host.store().apply(*changes);
+         });
 
     // Custom skin store
     const skins::SkinsChanged skinsChanged = [&host] { host.events().emitAll(events::SkinsChanged); };

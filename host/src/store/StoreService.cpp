@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QJsonArray>
 
+#include <algorithm>
+
 namespace ruvo::store {
 
 StoreService::StoreService(std::function<Result<QString>()> dataDir, Announce announce)
@@ -84,11 +86,39 @@ bridge::Answer StoreService::apply(const QList<Change> &changes)
     for (const Change &change : changes) {
         remember(change);
         ++m_seq;
+        m_changedAt.insert(change.key, m_seq);
         m_announce(QJsonObject{{"key", change.key},
                                {"value", change.value ? QJsonValue(*change.value) : QJsonValue()},
                                {"seq", double(m_seq)}});
     }
     return bridge::Answer::result(double(m_seq));
+}
+
+bridge::Answer StoreService::apply(const QList<Change> &changes, const Condition &condition)
+{
+    qint64 latest = 0;
+    auto check = [&](const QString &key) { latest = std::max(latest, m_changedAt.value(key, 0)); };
+    for (const QString &key : condition.keys)
+        check(key);
+    for (const Change &change : changes)
+        check(change.key);
+    if (latest > condition.since)
+        return bridge::Answer::result(QJsonObject{{"committed", false}, {"seq", double(latest)}});
+    bridge::Answer answer = apply(changes);
+    if (!answer.ok)
+        return answer;
+    return bridge::Answer::result(QJsonObject{{"committed", true}, {"seq", answer.value}});
+}
+
+std::optional<Condition> conditionFromArgs(const QJsonObject &args)
+{
+    const QJsonValue since = args.value("ifUnchangedSince");
+    if (since.isUndefined() || since.isNull())
+        return std::nullopt;
+    Condition condition{qint64(since.toDouble()), {}};
+    for (const QJsonValue &key : args.value("readKeys").toArray())
+        condition.keys << key.toString();
+    return condition;
 }
 
 Result<QList<Change>> changesFromJson(const QJsonValue &value)

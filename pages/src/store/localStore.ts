@@ -2,9 +2,11 @@
 // is acknowledged); every window holds a copy it reads synchronously and keeps in step with the
 // host's change announcements, applied in commit order.
 import type { HostClient, Unlisten } from '../host'
-import { STORE_CHANGED, STORE_SNAPSHOT, type StoreChange, type StoreSnapshot } from './protocol'
+import { STORE_CHANGED, STORE_SNAPSHOT, type ConditionalOutcome, type StoreChange, type StoreSnapshot } from './protocol'
 
-export { STORE_CHANGED, STORE_SNAPSHOT, type StoreChange, type StoreSnapshot } from './protocol'
+export { STORE_CHANGED, STORE_SNAPSHOT, type ConditionalOutcome, type StoreChange, type StoreSnapshot } from './protocol'
+
+type Changes = { key: string; value: string | null }[]
 
 /** `remote` is true when the change came from another window (or a restore), false for our own write. */
 export type ChangeHandler = (key: string, value: string | null, remote: boolean) => void
@@ -29,6 +31,8 @@ export class LocalStoreClient {
   private readonly heldBack = new Map<string, StoreChange>()
   private readonly handlers = new Map<string | null, Set<ChangeHandler>>()
   private readonly errorHandlers = new Set<(error: StoreWriteError) => void>()
+  /** Called whenever a write of this window settles or a committed change is applied. */
+  private readonly progress = new Set<() => void>()
   private appliedSeq = 0
   private ready = false
   private stopListening: Unlisten | null = null
@@ -95,8 +99,58 @@ export class LocalStoreClient {
   }
 
   /** Several keys in one transaction: all are committed or none. */
-  setMany(changes: { key: string; value: string | null }[]): Promise<void> {
+  setMany(changes: Changes): Promise<void> {
     return this.write(changes)
+  }
+
+  /** The sequence number of the last committed change this window's copy reflects. */
+  get seq(): number {
+    return this.appliedSeq
+  }
+
+  /**
+   * Writes `changes` in one transaction unless one of their keys or of `readKeys` changed after
+   * `since` (the copy the changes were computed from). A refusal resolves with `committed`
+   * false and the newer change's sequence number; only a failed write rejects.
+   */
+  async writeIfUnchanged(changes: Changes, since: number, readKeys: string[]): Promise<ConditionalOutcome> {
+    let outcome: ConditionalOutcome | null = null
+    await this.write(changes, async () => {
+      outcome = await this.host.invoke<ConditionalOutcome>('store_apply', { changes, ifUnchangedSince: since, readKeys })
+      return outcome.committed ? outcome.seq : null
+    })
+    return outcome!
+  }
+
+  /** Whether a write of `key` by this window is still waiting for the host. */
+  pending(key: string): boolean {
+    return this.inFlight.has(key)
+  }
+
+  /** Resolves once none of `keys` has a write of this window waiting for the host. */
+  async settled(keys: string[]): Promise<void> {
+    await this.until(() => keys.every((key) => !this.inFlight.has(key)))
+  }
+
+  /** Resolves once the copy reflects every change up to `seq`. */
+  async caughtUp(seq: number): Promise<void> {
+    await this.until(() => this.appliedSeq >= seq)
+  }
+
+  private until(done: () => boolean): Promise<void> {
+    if (done()) return Promise.resolve()
+    return new Promise((resolve) => {
+      const check = () => {
+        if (!done()) return
+        this.progress.delete(check)
+        resolve()
+      }
+      this.progress.add(check)
+    })
+  }
+
+  private progressed(): void {
+    for (const check of [...this.progress]) check()
   }
 
   /** Called on every change of a key's value in this window; `null` key: every key. */
@@ -113,7 +167,11 @@ export class LocalStoreClient {
     return () => this.errorHandlers.delete(handler)
   }
 
-  private async write(changes: { key: string; value: string | null }[]): Promise<void> {
+  /**
+   * Shows `changes` at once and sends them; `send` answers the sequence number they were committed
+   * at, or null when the host refused a conditional write (the copy then returns to the host's value).
+   */
+  private async write(changes: Changes, send: () => Promise<number | null> = () => this.send(changes)): Promise<void> {
     if (!this.ready) throw new Error('LocalStore used before init()')
     for (const { key, value } of changes) {
       this.inFlight.set(key, (this.inFlight.get(key) ?? 0) + 1)
@@ -122,21 +180,26 @@ export class LocalStoreClient {
     let seq: number | null = null
     let failure: unknown = null
     try {
-      seq = changes.length === 1 && changes[0].value !== null
-        ? await this.host.invoke<number>('store_set', { key: changes[0].key, value: changes[0].value })
-        : changes.length === 1
-          ? await this.host.invoke<number>('store_remove', { key: changes[0].key })
-          : await this.host.invoke<number>('store_apply', { changes })
+      seq = await send()
     } catch (error) {
       failure = error
     }
     for (const { key } of changes) this.settle(key, seq)
+    this.progressed()
     if (failure !== null) {
       const message = failure instanceof Error ? failure.message : String(failure)
       const error = new StoreWriteError(changes.map((c) => c.key).join(', '), message)
       this.errorHandlers.forEach((h) => h(error))
       throw error
     }
+  }
+
+  private send(changes: Changes): Promise<number> {
+    return changes.length === 1 && changes[0].value !== null
+      ? this.host.invoke<number>('store_set', { key: changes[0].key, value: changes[0].value })
+      : changes.length === 1
+        ? this.host.invoke<number>('store_remove', { key: changes[0].key })
+        : this.host.invoke<number>('store_apply', { changes })
   }
 
   /** Our write of `key` finished: committed at `seq`, or failed (null). */
@@ -164,9 +227,10 @@ export class LocalStoreClient {
     else this.committed.set(change.key, change.value)
     if (this.inFlight.has(change.key)) {
       this.heldBack.set(change.key, change)
-      return
+    } else {
+      this.show(change.key, change.value, true)
     }
-    this.show(change.key, change.value, true)
+    this.progressed()
   }
 
   private show(key: string, value: string | null, remote: boolean): void {

@@ -16,3 +16,10 @@ export interface StoreSnapshot {
   seq: number
   entries: Record<string, string>
 }
+
+/** The answer of `store_apply` with `ifUnchangedSince`: written, or refused because a key changed. */
+export interface ConditionalOutcome {
+  committed: boolean
+  /** Written: the sequence number of the write. Refused: the latest change of the keys concerned. */
+  seq: number
+}
