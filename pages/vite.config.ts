@@ -1,14 +1,19 @@
 import { defineConfig } from 'vitest/config'
 import vue from '@vitejs/plugin-vue'
 import { resolve } from 'node:path'
+import { readFileSync } from 'node:fs'
 
 // Every date rule is checked in the users' own time zone, whichever way the tests are started.
 process.env.TZ = 'Asia/Shanghai'
+
+const packageVersion = (JSON.parse(readFileSync(resolve(__dirname, '../package.json'), 'utf8')) as { version: string }).version
 
 // The host embeds Qt WebEngine 6.4, which is Chromium 102.
 export default defineConfig({
   base: './',
   plugins: [vue()],
+  // The control center shows the version it was built as.
+  define: { __APP_VERSION__: JSON.stringify(packageVersion) },
   build: {
     target: 'chrome102',
     outDir: 'dist',

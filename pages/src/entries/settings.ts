@@ -1,4 +1,4 @@
 import { bootPage } from '../shared/boot'
-import WindowPlaceholder from '../shared/WindowPlaceholder.vue'
+import ControlCenter from '../control-center/ControlCenter.vue'
 
-void bootPage('settings', WindowPlaceholder, { label: 'settings', caption: '控制中心' })
+void bootPage('settings', ControlCenter)

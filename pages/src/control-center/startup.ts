@@ -1,0 +1,21 @@
+// The control center's start-up and full-reload steps, in order. Another area adds its step
+// with one line where it belongs (the account vault's first-run reset goes first, the lock
+// after the settings, the update check and the support poll after these).
+import type { ShellStep } from './shell/steps'
+import { autostartOf, customSkinsOf, shortcutsOf } from './services'
+
+export const startupSteps: ShellStep[] = [
+  { id: 'autostart', run: (ctx) => void autostartOf(ctx).init() },
+  { id: 'shortcuts', run: (ctx) => shortcutsOf(ctx).applySaved() },
+  {
+    id: 'custom-skins',
+    run: (ctx) => {
+      const skins = customSkinsOf(ctx)
+      void skins.refresh()
+      return skins.watchChanges()
+    },
+  },
+]
+
+/** Run after a restore or an account switch, once the settings editor has re-read its record. */
+export const fullReloadSteps: ShellStep[] = [{ id: 'custom-skins', run: (ctx) => customSkinsOf(ctx).refresh() }]
