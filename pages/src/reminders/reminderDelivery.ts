@@ -14,7 +14,6 @@ import { computeWorkStatus } from '../engine/workStatus'
 
 export const HUD_SAY = 'ruvo:hud-say'
 export const REMINDER_SPEECH_MS = 9000
-export const REMINDER_PERIOD_MS = 1000
 const DEFAULT_PET_NAME = '柴柴'
 
 export interface ReminderDeliveryDeps {
@@ -44,8 +43,8 @@ export function noticeTitle(petName: string, reminder: Reminder): string {
 }
 
 export interface ReminderDelivery {
-  /** One run; resolves when its bookkeeping is written (or was refused). */
-  deliverDueReminders(): Promise<void>
+  /** One run at `at` (the clock by default); resolves when its bookkeeping is written or refused. */
+  deliverDueReminders(at?: number): Promise<void>
 }
 
 export function reminderDelivery(deps: ReminderDeliveryDeps): ReminderDelivery {
@@ -77,11 +76,11 @@ export function reminderDelivery(deps: ReminderDeliveryDeps): ReminderDelivery {
     return fired
   }
 
-  async function deliverDueReminders(): Promise<void> {
+  async function deliverDueReminders(at?: number): Promise<void> {
     if (deps.bossHidden()) return
     const s = currentSettings()
     if (validateSettings(s) !== null) return
-    const nowMs = deps.now()
+    const nowMs = at ?? deps.now()
     const now = new Date(nowMs)
     const sessions = deps.sessions()
     const catalogue = buildReminders(s, sessions, computeWorkStatus(s, sessions, now), now)
@@ -124,26 +123,18 @@ function safe<T>(fn: () => T, fallback: T): T {
   }
 }
 
-export interface LoopTimers {
-  setInterval(fn: () => void, ms: number): unknown
-  clearInterval(handle: unknown): void
-}
-
-const realTimers: LoopTimers = {
-  setInterval: (fn, ms) => setInterval(fn, ms),
-  clearInterval: (handle) => clearInterval(handle as ReturnType<typeof setInterval>),
-}
+/** Adds a job to a loop that runs once a second with the instant of that run; returns its removal. */
+export type EverySecond = (job: (now: number) => void | Promise<void>) => () => void
 
 /**
- * Asks for notice permission first and only then starts the runs: a reminder due at start-up
- * is marked fired by its first run, so that run must already know whether it may notify.
- * Returns the stop function.
+ * Asks for notice permission first and only then adds the reminder job to the window's 1 s loop:
+ * a reminder due at start-up is marked fired by its first run, so that run must already know
+ * whether it may notify. Returns the stop function.
  */
-export function startReminderLoop(deps: ReminderDeliveryDeps, timers: LoopTimers = realTimers): () => void {
+export function startReminderLoop(deps: ReminderDeliveryDeps, everySecond: EverySecond): () => void {
   const delivery = reminderDelivery(deps)
   let stopped = false
-  let handle: unknown = null
-  const run = () => void delivery.deliverDueReminders().catch((error) => console.error('reminder run failed', error))
+  let remove: (() => void) | null = null
   void (async () => {
     try {
       await deps.host.notices.requestPermission()
@@ -151,11 +142,14 @@ export function startReminderLoop(deps: ReminderDeliveryDeps, timers: LoopTimers
       // Without an answer the reminders are still spoken.
     }
     if (stopped) return
-    run()
-    handle = timers.setInterval(run, REMINDER_PERIOD_MS)
+    // Not awaited by the loop: a run waiting on its write must not hold up the loop's other jobs;
+    // a second run meanwhile finds the ids remembered and repeats nothing.
+    remove = everySecond((at) => {
+      delivery.deliverDueReminders(at).catch((error) => console.error('reminder run failed', error))
+    })
   })()
   return () => {
     stopped = true
-    if (handle !== null) timers.clearInterval(handle)
+    remove?.()
   }
 }

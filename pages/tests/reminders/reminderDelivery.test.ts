@@ -2,7 +2,7 @@ import { describe, expect, it } from 'vitest'
 import { FakeHost, installFakeStore } from '../../src/host/testing'
 import { LocalStoreClient, StoreWriteError } from '../../src/store/localStore'
 import type { OvertimeSession } from '../../src/engine/overtimeSession'
-import { HUD_SAY, reminderDelivery, startReminderLoop, type LoopTimers } from '../../src/reminders/reminderDelivery'
+import { HUD_SAY, reminderDelivery, startReminderLoop, type EverySecond } from '../../src/reminders/reminderDelivery'
 import { DEFAULT_SETTINGS, type AppSettings } from '../../src/settings/settingsDefaults'
 import { at } from '../engine/fixtures/tickerSettings'
 
@@ -164,17 +164,22 @@ describe('startReminderLoop', () => {
       r.host.noticePermission = 'granted'
       return true
     }
-    const ticks: (() => void)[] = []
-    const timers: LoopTimers = { setInterval: (fn) => ticks.push(fn), clearInterval: () => {} }
-    const stop = startReminderLoop({ host: client, store, now: () => r.clock.ms, bossHidden: () => false, sessions: () => [] }, timers)
+    const jobs = new Set<(now: number) => void | Promise<void>>()
+    const everySecond: EverySecond = (job) => (jobs.add(job), () => jobs.delete(job))
+    const tick = async () => {
+      for (const job of jobs) await job(r.clock.ms)
+      await new Promise((res) => setTimeout(res, 10))
+    }
+    const stop = startReminderLoop({ host: client, store, now: () => r.clock.ms, bossHidden: () => false, sessions: () => [] }, everySecond)
     await new Promise((res) => setTimeout(res, 10))
+    await tick()
     expect(r.speeches()).toEqual([])
-    expect(ticks).toHaveLength(0)
     answer()
     await new Promise((res) => setTimeout(res, 10))
+    await tick()
     expect(r.speeches()).toHaveLength(1)
     expect(r.host.notices.map((n) => n.title)).toEqual(['柴柴：午休时间'])
-    expect(ticks).toHaveLength(1)
     stop()
+    expect(jobs.size).toBe(0)
   })
 })

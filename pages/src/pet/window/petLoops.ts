@@ -19,6 +19,7 @@ import { closeStoredStaleSessions, loadSessions } from '../../attendance/session
 import {
   IDLE_TICK, askIdleMs, idleFromTick, runAttendanceTick, runBackfill, type IntervalTimers,
 } from '../../attendance/tracking'
+import { startReminderLoop } from '../../reminders/reminderDelivery'
 
 export const HUD_OT_PROMPT = 'ruvo:hud-ot-prompt'
 export const OT_ANSWER = 'ruvo:ot-answer'
@@ -181,6 +182,15 @@ export function startPetLoops({ host, store, now, timers = realIntervals }: PetL
     })().finally(() => (secondBusy = false))
   }, 1000)
 
+  // The reminders join the 1 s loop once the notice permission is answered.
+  const stopReminders = startReminderLoop(
+    { host, store, now, bossHidden: () => bossHidden, sessions: () => sessions },
+    (job) => {
+      jobs.add(job)
+      return () => jobs.delete(job)
+    },
+  )
+
   return {
     started,
     everySecond(job) {
@@ -205,6 +215,7 @@ export function startPetLoops({ host, store, now, timers = realIntervals }: PetL
     },
     stop() {
       stopped = true
+      stopReminders()
       offs.forEach((off) => off())
       timers.clearInterval(handle)
     },
