@@ -1,6 +1,6 @@
 // Automatic attendance as the windows run it: the tracker tick and the back-fill, each computed
 // on the newest copy of the ledger, and the control center's own ticks.
-import type { HostClient, Unlisten } from '../host'
+import { exposeTestHandle, type HostClient, type Unlisten } from '../host'
 import type { LocalStoreClient } from '../store/localStore'
 import { loadSettings, validateSettings, type AppSettings } from '../settings/settings'
 import { StorageKeys } from '../settings/storageKeys'
@@ -125,6 +125,7 @@ export function startControlCenterTracking(
     },
   }
   running = tracking
+  exposeTestHandle('attendanceTracking', tracking)
   return tracking
 }
 
@@ -133,4 +134,9 @@ let running: ControlCenterTracking | null = null
 /** The control center's tracking once started (the schedule page ticks through it). */
 export function controlCenterTracking(): ControlCenterTracking | null {
   return running
+}
+
+/** Starts the control center's tracking unless it runs already. */
+export function ensureControlCenterTracking(store: LocalStoreClient, host: HostClient, now: () => number): ControlCenterTracking {
+  return running ?? startControlCenterTracking(store, host, now)
 }
