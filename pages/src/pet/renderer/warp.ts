@@ -80,7 +80,7 @@ export function warpPoint(u: number, v: number, m: WarpTerms, out: { x: number; 
  * Every vertex of the grid in device pixels of a W × H canvas, row by row from the head:
  * [x0, y0, x1, y1, …]. `out` is reused between frames.
  */
-export function warpGrid(m: WarpTerms, width: number, height: number, out = new Float64Array(GRID_VERTS * GRID_VERTS * 2)): Float64Array {
+export function warpGrid(m: WarpTerms, width: number, height: number, out: Float64Array = new Float64Array(GRID_VERTS * GRID_VERTS * 2)): Float64Array {
   const p = { x: 0, y: 0 }
   let k = 0
   for (let j = 0; j < GRID_VERTS; j++) {

@@ -74,10 +74,11 @@ describe('PetMotion over time', () => {
   it('keeps every output finite and inside its range, whatever the inputs', () => {
     const rng = new Lcg(7)
     const weird = [NaN, Infinity, -Infinity, 1e9, -1e9, 0]
+    const bad: string[] = []
     for (const pose of PET_POSES) {
       for (const hasSheet of [true, false]) {
         const m = new PetMotion()
-        for (let f = 0; f < 450; f++) {
+        for (let f = 0; f < 900; f++) {
           const r = rng.next()
           if (r < 0.05) m.triggerPoke(f * 100)
           if (r > 0.9) m.pushTypingPulse(rng.next() * 2)
@@ -90,22 +91,19 @@ describe('PetMotion over time', () => {
             gazeX: f % 50 === 0 ? weird[f % weird.length] : rng.next() * 4 - 2, gazeY: rng.next() * 4 - 2,
             allowInPlaceWalk: true,
           }))
-          for (const [k, v] of Object.entries(out)) if (typeof v === 'number') expect(Number.isFinite(v), k).toBe(true)
-          expect(out.scaleX).toBeGreaterThanOrEqual(0.82)
-          expect(out.scaleY).toBeLessThanOrEqual(1.2)
-          expect(Math.abs(out.offsetX)).toBeLessThanOrEqual(0.12)
-          expect(out.offsetY).toBeGreaterThanOrEqual(-0.18)
-          expect(out.offsetY).toBeLessThanOrEqual(0.1)
-          expect(Math.abs(out.tilt)).toBeLessThanOrEqual(0.26)
-          expect(out.headNod).toBeGreaterThanOrEqual(-0.1)
-          expect(out.headNod).toBeLessThanOrEqual(0.14)
-          expect(Math.abs(out.dragPendulum)).toBeLessThanOrEqual(0.55)
-          expect(Math.abs(out.lookX)).toBeLessThanOrEqual(1)
-          expect(out.shadowScale).toBeGreaterThanOrEqual(0.62)
-          expect(out.shadowScale).toBeLessThanOrEqual(1.18)
+          for (const [k, v] of Object.entries(out)) if (typeof v === 'number' && !Number.isFinite(v)) bad.push(`${pose} ${f} ${k}=${v}`)
+          const ranges: [keyof typeof out, number, number][] = [
+            ['scaleX', 0.82, 1.2], ['scaleY', 0.82, 1.2], ['offsetX', -0.12, 0.12], ['offsetY', -0.18, 0.1], ['tilt', -0.26, 0.26],
+            ['headNod', -0.1, 0.14], ['dragPendulum', -0.55, 0.55], ['lookX', -1, 1], ['breath', 0, 1], ['shadowScale', 0.62, 1.18],
+          ]
+          for (const [k, lo, hi] of ranges) {
+            const v = out[k] as number
+            if (!(v >= lo && v <= hi)) bad.push(`${pose} ${f} ${k}=${v}`)
+          }
         }
       }
     }
+    expect(bad).toEqual([])
   })
 
   it('swings while dragged, settles after, and lands with a squash', () => {
