@@ -202,6 +202,12 @@ export class PetRenderer {
     this.hovered = flag
   }
 
+  /** A click on a preview tile: the hover bounce with a sparkle, compact or not. */
+  greet(): void {
+    this.motion.bounce('hover')
+    if (this.particlesEnabled) this.particles.burst('transition', this.glyphs, this.width, this.height)
+  }
+
   setGaze(x: unknown, y: unknown): void {
     this.gazeX = gazeComponent(x)
     this.gazeY = gazeComponent(y)
