@@ -3,10 +3,20 @@
 // after the settings, the update check and the support poll after these).
 import type { ShellStep } from './shell/steps'
 import { autostartOf, customSkinsOf, shortcutsOf } from './services'
+import { startControlCenterTracking } from '../attendance/tracking'
+import { now } from '../shared/clock'
 
 export const startupSteps: ShellStep[] = [
   { id: 'autostart', run: (ctx) => void autostartOf(ctx).init() },
   { id: 'shortcuts', run: (ctx) => shortcutsOf(ctx).applySaved() },
+  // Back-fill, one tick now, then one every 60 s, with the idle time of the host's idle ticks.
+  {
+    id: 'attendance',
+    run: (ctx) => {
+      const tracking = startControlCenterTracking(ctx.store, ctx.host, now)
+      return () => tracking.stop()
+    },
+  },
   {
     id: 'custom-skins',
     run: (ctx) => {
