@@ -96,8 +96,9 @@ private slots:
     void updateWithTheSameKeysRegistersThemAgain();
     void parseFailureTouchesNothing_data();
     void parseFailureTouchesNothing();
-    void refusedBossKeyLeavesTheOldOneUnregistered();
-    void refusedQuickKeyKeepsTheNewBossKey();
+    void aRefusedKeyKeepsTheOldPair_data();
+    void aRefusedKeyKeepsTheOldPair();
+    void theTwoKeysCanSwapRoles();
 };
 
 void TestShortcuts::parsesTheSyntax_data()
@@ -254,7 +255,7 @@ void TestShortcuts::updateWithTheSameKeysRegistersThemAgain()
     f.registerDefaults();
     f.hotKeys.log.clear();
     QVERIFY(f.roles.update("Ctrl+Alt+H", "Ctrl+Alt+J").ok());
-    QCOMPARE(f.hotKeys.log, (QStringList{"-Ctrl+Alt+H", "+Ctrl+Alt+H", "-Ctrl+Alt+J", "+Ctrl+Alt+J"}));
+    QCOMPARE(f.hotKeys.log, (QStringList{"-Ctrl+Alt+H", "-Ctrl+Alt+J", "+Ctrl+Alt+H", "+Ctrl+Alt+J"}));
     QCOMPARE(f.bossSlot(), QStringLiteral("Ctrl+Alt+H"));
     QCOMPARE(f.quickSlot(), QStringLiteral("Ctrl+Alt+J"));
 }
@@ -289,35 +290,54 @@ void TestShortcuts::parseFailureTouchesNothing()
     QCOMPARE(f.desktop.steps, kHideAll);
 }
 
-void TestShortcuts::refusedBossKeyLeavesTheOldOneUnregistered()
+void TestShortcuts::aRefusedKeyKeepsTheOldPair_data()
 {
-    Fixture f;
-    f.registerDefaults();
-    f.hotKeys.heldElsewhere << key("Super+D");
-    auto updated = f.roles.update("Super+D", "Alt+W");
-    QVERIFY(!updated.ok());
-    QCOMPARE(updated.error(), QStringLiteral("注册老板键失败 [Super+D]: held by another program"));
-    // The slot still names the old key although it is gone; the quick key was not touched.
-    QCOMPARE(f.registered(), QStringList{"Ctrl+Alt+J"});
-    QCOMPARE(f.bossSlot(), QStringLiteral("Ctrl+Alt+H"));
-    QCOMPARE(f.quickSlot(), QStringLiteral("Ctrl+Alt+J"));
-    // The next update starts from there without tripping over the stale slot.
-    QVERIFY(f.roles.update("Ctrl+Shift+B", "Alt+W").ok());
-    QCOMPARE(f.registered(), (QStringList{"Ctrl+Shift+B", "Alt+W"}));
+    QTest::addColumn<QString>("bossKey");
+    QTest::addColumn<QString>("quickKey");
+    QTest::addColumn<QString>("heldElsewhere");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("boss held elsewhere") << "Super+D" << "Alt+W" << "Super+D"
+                                         << "注册老板键失败 [Super+D]: held by another program";
+    QTest::newRow("quick held elsewhere") << "Ctrl+Shift+B" << "Alt+W" << "Alt+W"
+                                          << "注册快捷输入键失败 [Alt+W]: held by another program";
+    QTest::newRow("both the same key") << "Ctrl+Shift+B" << "Ctrl+Shift+B" << ""
+                                       << "注册快捷输入键失败 [Ctrl+Shift+B]: already registered";
 }
 
-void TestShortcuts::refusedQuickKeyKeepsTheNewBossKey()
+void TestShortcuts::aRefusedKeyKeepsTheOldPair()
+{
+    QFETCH(QString, bossKey);
+    QFETCH(QString, quickKey);
+    QFETCH(QString, heldElsewhere);
+    QFETCH(QString, error);
+    Fixture f;
+    f.registerDefaults();
+    if (!heldElsewhere.isEmpty())
+        f.hotKeys.heldElsewhere << key(heldElsewhere.toUtf8().constData());
+    auto updated = f.roles.update(bossKey, quickKey);
+    QVERIFY(!updated.ok());
+    QCOMPARE(updated.error(), error);
+    // Nothing half-done: the old keys are registered again and still act, the new ones do not.
+    QCOMPARE(f.registered(), (QStringList{"Ctrl+Alt+H", "Ctrl+Alt+J"}));
+    QCOMPARE(f.bossSlot(), QStringLiteral("Ctrl+Alt+H"));
+    QCOMPARE(f.quickSlot(), QStringLiteral("Ctrl+Alt+J"));
+    f.press("Ctrl+Shift+B");
+    QVERIFY(f.desktop.steps.isEmpty());
+    f.press("Ctrl+Alt+H");
+    QCOMPARE(f.desktop.steps, kHideAll);
+    // The next update starts from there.
+    QVERIFY(f.roles.update("Ctrl+Shift+B", "Alt+Q").ok());
+    QCOMPARE(f.registered(), (QStringList{"Ctrl+Shift+B", "Alt+Q"}));
+}
+
+void TestShortcuts::theTwoKeysCanSwapRoles()
 {
     Fixture f;
     f.registerDefaults();
-    f.hotKeys.heldElsewhere << key("Alt+W");
-    auto updated = f.roles.update("Ctrl+Shift+B", "Alt+W");
-    QVERIFY(!updated.ok());
-    QCOMPARE(updated.error(), QStringLiteral("注册快捷输入键失败 [Alt+W]: held by another program"));
-    QCOMPARE(f.registered(), QStringList{"Ctrl+Shift+B"});
-    QCOMPARE(f.bossSlot(), QStringLiteral("Ctrl+Shift+B"));
-    QCOMPARE(f.quickSlot(), QStringLiteral("Ctrl+Alt+J"));
-    f.press("Ctrl+Shift+B");
+    QVERIFY(f.roles.update("Ctrl+Alt+J", "Ctrl+Alt+H").ok());
+    QCOMPARE(f.bossSlot(), QStringLiteral("Ctrl+Alt+J"));
+    QCOMPARE(f.quickSlot(), QStringLiteral("Ctrl+Alt+H"));
+    f.press("Ctrl+Alt+J");
     QCOMPARE(f.desktop.steps, kHideAll);
 }
 

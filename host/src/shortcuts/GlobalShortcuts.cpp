@@ -45,19 +45,34 @@ Result<void> GlobalShortcuts::update(const QString &bossKey, const QString &quic
     if (!quick)
         return fail(QStringLiteral("解析快捷输入键失败 [%1]: %2").arg(quickKey, quick.error()));
 
+    // Both roles change together or not at all: a key that cannot be taken leaves the old pair
+    // in force, so a failed change never leaves the user without a boss key. Both old keys are
+    // released first, which also lets the two keys swap roles.
     QMutexLocker bossLocker(&m_slots.bossLock);
-    if (m_slots.boss)
-        (void)m_hotKeys.unregisterKey(*m_slots.boss);
-    // On failure the slot keeps naming the old combination, which is no longer registered.
-    if (auto r = m_hotKeys.registerKey(*boss); !r)
-        return fail(QStringLiteral("注册老板键失败 [%1]: %2").arg(bossKey, r.error()));
-    m_slots.boss = *boss;
-
     QMutexLocker quickLocker(&m_slots.quickLock);
-    if (m_slots.quick)
-        (void)m_hotKeys.unregisterKey(*m_slots.quick);
-    if (auto r = m_hotKeys.registerKey(*quick); !r)
+    const std::optional<QKeyCombination> oldBoss = m_slots.boss;
+    const std::optional<QKeyCombination> oldQuick = m_slots.quick;
+    if (oldBoss)
+        (void)m_hotKeys.unregisterKey(*oldBoss);
+    if (oldQuick && oldQuick != oldBoss)
+        (void)m_hotKeys.unregisterKey(*oldQuick);
+
+    auto restore = [&](bool bossTaken) {
+        if (bossTaken)
+            (void)m_hotKeys.unregisterKey(*boss);
+        m_slots.boss = oldBoss && m_hotKeys.registerKey(*oldBoss) ? oldBoss : std::nullopt;
+        m_slots.quick = oldQuick && m_hotKeys.registerKey(*oldQuick) ? oldQuick : std::nullopt;
+    };
+
+    if (auto r = m_hotKeys.registerKey(*boss); !r) {
+        restore(false);
+        return fail(QStringLiteral("注册老板键失败 [%1]: %2").arg(bossKey, r.error()));
+    }
+    if (auto r = m_hotKeys.registerKey(*quick); !r) {
+        restore(true);
         return fail(QStringLiteral("注册快捷输入键失败 [%1]: %2").arg(quickKey, r.error()));
+    }
+    m_slots.boss = *boss;
     m_slots.quick = *quick;
     return {};
 }
