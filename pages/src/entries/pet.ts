@@ -1,11 +1,11 @@
 import { bootPage } from '../shared/boot'
-import WindowPlaceholder from '../shared/WindowPlaceholder.vue'
+import PetWindow from '../pet/window/PetWindow.vue'
 import { exposeTestHandle, host } from '../host'
 import { LocalStore } from '../store/localStore'
 import { now } from '../shared/clock'
 import { startPetLoops } from '../pet/window/petLoops'
 
-void bootPage('pet', WindowPlaceholder, { label: 'pet', caption: '桌面宠物' }).then(() => {
+void bootPage('pet', PetWindow).then(() => {
   try {
     // The engine's heartbeat runs whatever the window shows.
     exposeTestHandle('petLoops', startPetLoops({ host: host(), store: LocalStore(), now }))

@@ -58,6 +58,8 @@ export interface RendererConfig {
   particlesEnabled?: boolean
   /** Called after every drawn frame with the loop's time in seconds (badge bob). */
   onFrame?: (t: number) => void
+  /** A still picture failed to load (the renderer moves on down the chain by itself). */
+  onPictureError?: (url: string) => void
   deps?: Partial<RendererDeps>
 }
 
@@ -99,6 +101,7 @@ export class PetRenderer {
   private readonly compact: boolean
   private particlesEnabled: boolean
   private readonly onFrame?: (t: number) => void
+  private readonly onPictureError?: (url: string) => void
 
   private readonly motion = new PetMotion()
   private readonly clock = new FrameClock()
@@ -141,6 +144,7 @@ export class PetRenderer {
     this.compact = config.compact === true
     this.particlesEnabled = config.particlesEnabled !== false
     this.onFrame = config.onFrame
+    this.onPictureError = config.onPictureError
     this.particles = new ParticleSystem(() => this.deps.random(), this.compact)
     this.canvases = ['shadow', 'body', 'effects'].map((layer) => {
       const c = this.deps.createCanvas()
@@ -546,6 +550,7 @@ export class PetRenderer {
       }
       // A picture that does not load is dropped; a still moves down its fallback chain.
       this.failed.add(key)
+      if (!sheet) this.onPictureError?.(url)
       const s = this.sprite
       if (!sheet && s && this.stillUrl(s) === url && this.pictureIndex < s.pictures.length - 1) {
         this.pictureIndex++
