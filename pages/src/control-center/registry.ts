@@ -13,7 +13,7 @@ export type PageId = NavId | 'reports'
 export const pageRegistry: Record<PageId, RegistryEntry> = {
   salary: () => import('./salary/SalaryPage.vue'),
   // The todos page on its "todo" sub-page.
-  todos: 'later',
+  todos: () => import('./todos/TodoPage.vue'),
   // The todos page on its "report" sub-page.
   reports: 'later',
   career: 'later',
@@ -27,8 +27,8 @@ export const pageRegistry: Record<PageId, RegistryEntry> = {
   secretary: 'later',
   settings: () => import('./settings/SettingsPage.vue'),
   support: 'later',
-  reminders: 'later',
-  law: 'later',
+  reminders: () => import('./reminders/RemindersPage.vue'),
+  law: () => import('./reminders/LawPage.vue'),
 }
 
 /** Pages with a guided tour of their own: the header shows " 🧭 本页引导 " for them. */

@@ -14,6 +14,10 @@ let backend: { entries: Map<string, string> }
 const wrappers: VueWrapper[] = []
 
 beforeAll(async () => {
+  // Where the shell puts the pages' drawers.
+  const slot = document.createElement('div')
+  slot.id = 'cc-drawer-slot'
+  document.body.appendChild(slot)
   const host = new FakeHost()
   backend = installFakeStore(host)
   const client = host.client('settings')
@@ -36,6 +40,13 @@ async function page() {
   return wrapper
 }
 
+/** Calendar parts live in the shell's drawer slot, outside the page's own element. */
+const cal = (selector: string) => document.querySelector(selector) as HTMLElement
+async function click(selector: string) {
+  cal(selector).click()
+  await flushPromises()
+}
+
 const stored = (): Record<string, unknown>[] => JSON.parse(backend.entries.get('ruvo.todos') ?? '[]')
 const titles = (w: VueWrapper) => w.findAll('[data-testid=todo-title]').map((t) => t.text())
 
@@ -50,7 +61,7 @@ describe('todo page', () => {
   it('adds to the selected day, completes through the dialog, re-opens and deletes', async () => {
     const w = await page()
     expect(w.find('[data-testid=todo-empty]').text()).toBe('暂无待办事项。')
-    await w.find('[data-date="2026-03-12"]').trigger('click')
+    await click('[data-date="2026-03-12"]')
     expect((w.find('[data-testid=todo-input]').element as HTMLInputElement).placeholder)
       .toBe('输入待办(默认归入 2026-03-12)，如：下午3点 交付原型 / 审核日报...')
     await type(w, '下午3点 交付原型')
@@ -128,17 +139,16 @@ describe('todo page', () => {
       { id: 'b', title: 'b', completed: true, priority: 'medium', dueDate: '2026-03-09', createdAt: 1 },
     ])
     const w = await page()
-    const cell = w.find('[data-date="2026-03-09"]')
-    expect(cell.attributes('title')).toBe('2026-03-09 · 待办 1 项 · 已完 1 项 · 加班 2 笔 (1.6h)')
-    expect(w.find('[data-date="2026-03-11"]').attributes('title')).toBe('2026-03-11 · 暂无记录')
-    await cell.trigger('click')
+    expect(cal('[data-date="2026-03-09"]').title).toBe('2026-03-09 · 待办 1 项 · 已完 1 项 · 加班 2 笔 (1.6h)')
+    expect(cal('[data-date="2026-03-11"]').title).toBe('2026-03-11 · 暂无记录')
+    await click('[data-date="2026-03-09"]')
     expect(w.find('[data-testid=day-overtime]').text()).toBe('加班 1.6h')
-    await w.find('[data-testid=cal-title]').element.parentElement!.querySelector('button')!.click()
+    cal('[data-testid=cal-title]').parentElement!.querySelector('button')!.click()
     await flushPromises()
-    expect(w.find('[data-testid=cal-title]').text()).toBe('2026年2月')
-    await w.find('[data-testid=cal-today]').trigger('click')
-    expect(w.find('[data-testid=cal-title]').text()).toBe('2026年3月')
-    expect(w.find('[data-date="2026-03-10"]').attributes('aria-selected')).toBe('true')
+    expect(cal('[data-testid=cal-title]').textContent).toBe('2026年2月')
+    await click('[data-testid=cal-today]')
+    expect(cal('[data-testid=cal-title]').textContent).toBe('2026年3月')
+    expect(cal('[data-date="2026-03-10"]').getAttribute('aria-selected')).toBe('true')
   })
 })
 
