@@ -1,6 +1,7 @@
 import { defineConfig } from 'vitest/config'
 import vue from '@vitejs/plugin-vue'
 import { resolve } from 'node:path'
+import { skinsPlugin } from '../skins/art/vitePlugin'
 import { readFileSync } from 'node:fs'
 
 // Every date rule is checked in the users' own time zone, whichever way the tests are started.
@@ -11,7 +12,8 @@ const packageVersion = (JSON.parse(readFileSync(resolve(__dirname, '../package.j
 // The host embeds Qt WebEngine 6.4, which is Chromium 102.
 export default defineConfig({
   base: './',
-  plugins: [vue()],
+  // The built-in skins are drawn during the build and embedded under /skins/ and /avatars/.
+  plugins: [vue(), skinsPlugin()],
   // The control center shows the version it was built as.
   define: { __APP_VERSION__: JSON.stringify(packageVersion) },
   build: {
