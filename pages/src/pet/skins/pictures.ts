@@ -85,7 +85,7 @@ export const browserDecoder: PictureDecoder = {
     return new Uint8Array(await response.arrayBuffer())
   },
   async decode(bytes, fit) {
-    const blob = new Blob([bytes])
+    const blob = new Blob([bytes as Uint8Array<ArrayBuffer>])
     const bitmap = fit
       ? await createImageBitmap(blob, { resizeWidth: fit.width, resizeHeight: fit.height, resizeQuality: 'high' })
       : await createImageBitmap(blob)
