@@ -4,12 +4,14 @@
 #include "app/ManagedState.h"
 #include "app/ScreenPixels.h"
 #include "bridge/CommandTable.h"
+#include "geometry/OffScreen.h"
 #include "geometry/PetGeometry.h"
 #include "geometry/PetWindowCommands.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QtTest>
+#include <algorithm>
 
 using namespace ruvo;
 using namespace ruvo::geometry;
@@ -125,6 +127,10 @@ private slots:
     void hideAndResize();
     void commandsCheckArgumentsFirst();
     void hitRegionsAreReplacedWhole();
+
+    void offScreen_data();
+    void offScreen();
+    void offScreenWaitsForTheRelease();
 };
 
 void TestGeometry::screenPixels_data()
@@ -501,6 +507,79 @@ void TestGeometry::hitRegionsAreReplacedWhole()
     QCOMPARE(regions.rects, QList<QRectF>{QRectF(1.5, 2, 3, 4)});
     QVERIFY(dispatch(table, "p0_set_hit_regions", R"({"rects": []})").ok);
     QVERIFY(regions.rects.isEmpty());
+}
+
+void TestGeometry::offScreen_data()
+{
+    QTest::addColumn<QRect>("pet");
+    QTest::addColumn<QList<QRect>>("screens");
+    QTest::addColumn<bool>("moves");
+    QTest::addColumn<QPoint>("to");
+
+    const QRect one(0, 0, 1920, 1080);
+    const QRect right(1920, 0, 1280, 1024);
+    const QList<QRect> two{one, right};
+    QTest::newRow("inside stays") << QRect(1700, 900, 140, 140) << QList<QRect>{one} << false << QPoint();
+    QTest::newRow("half off stays") << QRect(1850, 900, 140, 140) << QList<QRect>{one} << false << QPoint();
+    QTest::newRow("80 % off the right edge") << QRect(1892, 900, 140, 140) << QList<QRect>{one} << true << QPoint(1780, 900);
+    QTest::newRow("80 % off the bottom") << QRect(600, 1052, 140, 140) << QList<QRect>{one} << true << QPoint(600, 940);
+    QTest::newRow("beyond the top-left corner") << QRect(-120, -130, 140, 140) << QList<QRect>{one} << true << QPoint(0, 0);
+    QTest::newRow("across two screens counts both") << QRect(1860, 500, 140, 140) << two << false << QPoint();
+    QTest::newRow("second screen removed") << QRect(2500, 300, 140, 140) << QList<QRect>{one} << true << QPoint(1780, 300);
+    QTest::newRow("nearest of two screens") << QRect(3150, 1000, 140, 140) << two << true << QPoint(3060, 884);
+    QTest::newRow("below a shorter screen") << QRect(2000, 1050, 140, 140) << two << true << QPoint(2000, 884);
+    QTest::newRow("screen at negative origin") << QRect(-2000, 100, 140, 140) << QList<QRect>{QRect(-1920, 0, 1920, 1080), one} << true << QPoint(-1920, 100);
+    QTest::newRow("larger than the screen keeps its corner on it") << QRect(-500, -500, 400, 400) << QList<QRect>{QRect(0, 0, 300, 300)} << true << QPoint(0, 0);
+    QTest::newRow("no screen leaves it") << QRect(5000, 5000, 140, 140) << QList<QRect>{} << false << QPoint();
+}
+
+void TestGeometry::offScreen()
+{
+    QFETCH(QRect, pet);
+    QFETCH(QList<QRect>, screens);
+    QFETCH(bool, moves);
+    QFETCH(QPoint, to);
+    const std::optional<QPoint> target = keepOnScreen(pet, screens);
+    QCOMPARE(target.has_value(), moves);
+    if (moves) {
+        QCOMPARE(*target, to);
+        // Fully inside, whenever it fits.
+        const QRect placed(*target, pet.size());
+        const bool fits = std::any_of(screens.begin(), screens.end(), [&](const QRect &s) { return s.contains(placed); });
+        const bool canFit = std::any_of(screens.begin(), screens.end(), [&](const QRect &s) {
+            return s.width() >= pet.width() && s.height() >= pet.height();
+        });
+        QCOMPARE(fits, canFit);
+    }
+}
+
+void TestGeometry::offScreenWaitsForTheRelease()
+{
+    QRect pet(1892, 900, 140, 140);
+    std::optional<bool> held = true;
+    int moves = 0;
+    OffScreenPort port;
+    port.petFrame = [&]() -> std::optional<QRect> { return pet; };
+    port.screens = [] { return QList<QRect>{QRect(0, 0, 1920, 1080)}; };
+    port.buttonsDown = [&] { return held; };
+    port.movePet = [&](QPoint p) {
+        ++moves;
+        pet.moveTopLeft(p);
+    };
+    OffScreenGuard guard(port);
+    guard.moved();
+    // The window rests, but the button is still down: a drag paused, not ended.
+    QTest::qWait(OffScreenGuard::QuietMs * 2 + 100);
+    QCOMPARE(moves, 0);
+    held = false;
+    QTRY_COMPARE_WITH_TIMEOUT(moves, 1, 1000);
+    QCOMPARE(pet.topLeft(), QPoint(1780, 900));
+    // A screen change looks again; a button state nobody can read does not block the check.
+    pet.moveTopLeft(QPoint(-130, 10));
+    held = std::nullopt;
+    guard.screensChanged();
+    QTRY_COMPARE_WITH_TIMEOUT(moves, 2, 1000);
+    QCOMPARE(pet.topLeft(), QPoint(0, 10));
 }
 
 QTEST_GUILESS_MAIN(TestGeometry)

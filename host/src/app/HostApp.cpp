@@ -5,6 +5,7 @@
 #include "app/WebProfile.h"
 #include "bridge/EventNames.h"
 #include "bridge/HostObject.h"
+#include "geometry/OffScreen.h"
 #include "monitors/MonitorSet.h"
 #include "monitors/Monitors.h"
 #include "os/DesktopIntegration.h"
@@ -129,6 +130,9 @@ Result<void> HostApp::start()
                 m_windowSystem->setSkipTaskbar(window->windowHandle());
         }
     }
+
+    // A pet dropped off the desktop, or left on a monitor that went away, comes back.
+    geometry::guardPetOnScreen(m_windows->find(labels::Pet));
 
     m_windows->raiseTopmost(labels::Awakening);
     m_windows->showControlCenter();

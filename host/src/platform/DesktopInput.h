@@ -29,6 +29,9 @@ class CursorSource {
 public:
     virtual ~CursorSource() = default;
     virtual std::optional<QPoint> cursorPosition() = 0;
+    // Whether any mouse button is held, as the display server sees it (a window manager's
+    // move grab keeps the release from the window); nothing when it cannot tell.
+    virtual std::optional<bool> pointerButtonsDown() { return std::nullopt; }
 };
 
 // Lets mouse input fall through a native window, or catch it again, without hiding or

@@ -106,6 +106,17 @@ public:
         return QPoint(rootX, rootY);
     }
 
+    std::optional<bool> pointerButtonsDown() override
+    {
+        Window root = 0, child = 0;
+        int rootX = 0, rootY = 0, winX = 0, winY = 0;
+        unsigned int mask = 0;
+        ErrorTrap trap(m_display);
+        if (!XQueryPointer(m_display, m_root, &root, &child, &rootX, &rootY, &winX, &winY, &mask) || trap.failed())
+            return std::nullopt;
+        return (mask & (Button1Mask | Button2Mask | Button3Mask | Button4Mask | Button5Mask)) != 0;
+    }
+
     bool setMouseTransparent(quintptr nativeWindow, bool transparent) override
     {
         if (!m_hasShape || nativeWindow == 0)
