@@ -13,6 +13,7 @@ DEB_PACKAGES=(
   fonts-noto-cjk fonts-noto-color-emoji
   xvfb xauth openbox xcompmgr xdotool x11-utils imagemagick procps
   dbus dbus-x11 gnome-keyring libsecret-tools trayer
+  openssl libssl3
   clang libclang-rt-14-dev
   librsvg2-bin webp
 )

@@ -7,6 +7,7 @@
 #include "geometry/PetWindowCommands.h"
 #include "os/OsCommands.h"
 #include "monitors/IdleCommands.h"
+#include "net/LlmGateway.h"
 #include "platform/DesktopInput.h"
 #include "skins/SkinCommands.h"
 #include "store/StoreService.h"
@@ -140,6 +141,14 @@ void declareCommands(bridge::CommandTable &table, HostApp &host)
     withDesktop("stop_awakening_audio", {}, os::stopAwakeningAudio);
     withDesktop("replay_awakening_window", {}, os::replayAwakeningCommand);
     withDesktop("close_awakening_window", {}, os::closeAwakeningCommand);
+
+    // The model gateway: its events go to the calling window only.
+    auto *gateway = new net::LlmGateway(
+        [&host](const QString &label, const QString &name, const QJsonValue &payload) {
+            host.events().emitTo(label, name, payload);
+        },
+        {}, net::ProxyRules::fromEnvironment(), &host);
+    gateway->declare(table);
 }
 
 } // namespace ruvo::app

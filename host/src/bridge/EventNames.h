@@ -21,6 +21,8 @@ inline const QString StateChanged = QStringLiteral("ruvo:state-changed");
 inline const QString SkinsChanged = QStringLiteral("ruvo:skins-changed");
 inline const QString LlmDelta = QStringLiteral("ruvo:llm-delta");
 inline const QString P0LlmDelta = QStringLiteral("p0:llm-delta");
+inline const QString LlmDone = QStringLiteral("ruvo:llm-done");
+inline const QString LlmError = QStringLiteral("ruvo:llm-error");
 inline const QString UpdateProgress = QStringLiteral("ruvo:update-progress");
 inline const QString StoreChanged = QStringLiteral("ruvo:store-changed");
 
@@ -28,7 +30,7 @@ inline const QStringList &hostOnly()
 {
     static const QStringList names{IdleTick, InputPulse, CursorGaze, WechatTick, WechatLogin, Boss,
                                    QuickInput, TrayOvertime, AwakeningReplay, AwakeningFinished,
-                                   WakeInstance, StateChanged, SkinsChanged, LlmDelta, P0LlmDelta,
+                                   WakeInstance, StateChanged, SkinsChanged, LlmDelta, P0LlmDelta, LlmDone, LlmError,
                                    UpdateProgress, StoreChanged};
     return names;
 }

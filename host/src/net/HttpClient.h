@@ -1,0 +1,137 @@
+#pragma once
+// The host's HTTP client: one QNetworkAccessManager on the event thread, our own proxy rules,
+// redirects we decide on ourselves, time limits per request, and the reason we stopped a
+// request kept with it (Qt reports every abort as "operation canceled").
+//
+// Shared by the model gateway, the job list and the updater.
+#include "net/ProxyRules.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QObject>
+#include <QPointer>
+#include <QSslCertificate>
+#include <QTimer>
+#include <QUrl>
+#include <memory>
+#include <optional>
+
+namespace ruvo::net {
+
+// Milliseconds; 0 means no limit.
+struct Limits {
+    int connectMs = 0; // from opening a connection until the request is out (TLS included);
+                       // time queued behind other requests to the same host does not count
+    int readMs = 0;    // the longest silence once the request is out
+    int totalMs = 0;   // the whole exchange
+};
+
+struct Request {
+    QByteArray method = "GET";
+    QUrl url;
+    QList<std::pair<QByteArray, QByteArray>> headers;
+    QByteArray body;
+    Limits limits;
+    int maxRedirects = 5;
+};
+
+// Why a request ended early. Never guessed from the reply's error code.
+enum class StopReason {
+    None,
+    Cancelled,       // the caller asked
+    Enough,          // the caller has read what it needs: not a failure
+    ConnectTimeout,
+    ReadTimeout,
+    TotalTimeout,
+    RedirectRefused, // a redirect to another host or port, or from https to http
+    TooManyRedirects,
+};
+
+struct Failure {
+    StopReason reason = StopReason::None; // None: the connection or the transfer failed
+    bool duringBody = false;              // the response had begun
+    bool timedOut = false;
+    QString description;                  // Chinese, without secrets or user-info
+};
+
+class Exchange;
+
+class Network : public QObject {
+    Q_OBJECT
+public:
+    explicit Network(ProxyRules rules = ProxyRules::fromEnvironment(), QObject *parent = nullptr);
+
+    // Trusted in addition to the system's authorities (tests bring their own).
+    void addCaCertificates(const QList<QSslCertificate> &certificates);
+
+    // Starts a request; the caller owns the exchange (delete it after `finished`).
+    std::unique_ptr<Exchange> start(Request request);
+
+    QNetworkAccessManager &manager() { return m_manager; }
+
+private:
+    friend class Exchange;
+    QNetworkReply *send(const Request &request, const QUrl &url, const QByteArray &method, const QByteArray &body);
+
+    QNetworkAccessManager m_manager;
+    QList<QSslCertificate> m_extraCas;
+};
+
+class Exchange : public QObject {
+    Q_OBJECT
+public:
+    ~Exchange() override;
+
+    // Stops the request; `Enough` ends it as a success, anything else as a failure.
+    void stop(StopReason reason);
+
+    int status() const { return m_status; }
+    bool hasResponse() const { return m_status != 0; }
+    const QUrl &url() const { return m_url; }
+    const std::optional<Failure> &failure() const { return m_failure; }
+    bool isFinished() const { return m_finished; }
+
+signals:
+    // The final response's status line and headers are in (redirects already followed).
+    void responseStarted(int status);
+    void bodyPiece(const QByteArray &bytes);
+    // Exactly once, also after stop(); `failure()` tells how it went.
+    void finished();
+
+private:
+    friend class Network;
+    Exchange(Network &network, Request request);
+    void begin();
+    void attach(QNetworkReply *reply);
+    void onMetaData();
+    void onReadyRead();
+    void onReplyFinished();
+    void fail(StopReason reason, QString description, bool timedOut = false);
+    void finish();
+    void dropReply();
+    bool followRedirect(int status);
+    QString transportDescription() const;
+
+    Network &m_network;
+    Request m_request;
+    QUrl m_url;
+    QByteArray m_method;
+    QByteArray m_body;
+    int m_hops = 0;
+    int m_status = 0;
+    qint64 m_expectedLength = -1; // Content-Length of the final response, when it has one
+    qint64 m_received = 0;
+    QPointer<QNetworkReply> m_reply;
+    QTimer m_connectTimer, m_readTimer, m_totalTimer;
+    QStringList m_sslErrors;
+    std::optional<Failure> m_failure;
+    bool m_finished = false;
+};
+
+// Whether a redirect from `from` to `to` keeps the request with the same server: same host,
+// same port, and never from https down to http (http on 80 up to https on 443 is fine).
+bool redirectAllowed(const QUrl &from, const QUrl &to);
+
+} // namespace ruvo::net
