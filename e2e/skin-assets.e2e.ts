@@ -1,7 +1,11 @@
 // The built-in skins inside the real program: every still, sheet and avatar is loaded through
 // ruvo://app/, drawn on a canvas and measured, the way the pet and the skin page will see it.
 import { afterAll, beforeAll, describe, expect, it } from 'vitest'
-import { App } from './harness'
+import { deflateSync, crc32 } from 'node:zlib'
+import { join } from 'node:path'
+import { build } from 'vite'
+import { zipSync, strToU8 } from 'fflate'
+import { App, repoRoot } from './harness'
 import { POSE_NAMES, SkinCatalog } from '../pages/src/pet/skins'
 
 interface Cell {
@@ -87,7 +91,11 @@ describe('built-in skin pictures in the program', () => {
 
   it('serves skin.json as the manifest of each skin', async () => {
     for (const e of SkinCatalog) {
-      const m = await app.evaluate<{ id: string; states: Record<string, unknown> }>('settings', `fetch('/skins/${e.id}/skin.json').then(r => r.json())`)
+      const m = await app.evaluate<{ id: string; states: Record<string, unknown> }>(
+        'settings',
+        `new Promise((res, rej) => { const x = new XMLHttpRequest(); x.open('GET', '/skins/${e.id}/skin.json'); x.responseType = 'json';
+           x.onload = () => res(x.response); x.onerror = () => rej(new Error('failed')); x.send() })`,
+      )
       expect(m.id).toBe(e.id)
       expect(Object.keys(m.states)).toEqual([...POSE_NAMES])
     }
@@ -135,5 +143,96 @@ describe('built-in skin pictures in the program', () => {
       expect(m.cells[0].opaque).toBeGreaterThan(0.74)
       expect(m.cells[0].opaque).toBeLessThan(0.8)
     }
+  })
+})
+
+// --- the pages' own loader in the program, over a real custom package ---------------------
+
+function pngChunk(type: string, data: Buffer): Buffer {
+  const head = Buffer.alloc(8)
+  head.writeUInt32BE(data.length, 0)
+  head.write(type, 4, 'latin1')
+  const crc = Buffer.alloc(4)
+  crc.writeUInt32BE(crc32(Buffer.concat([head.subarray(4), data])) >>> 0, 0)
+  return Buffer.concat([head, data, crc])
+}
+
+/** A real PNG of one colour; with `claimed` only its header is real (a size nobody should decode). */
+function png(w: number, h: number, rgba: number[], claimed = false): Buffer {
+  const ihdr = Buffer.alloc(13)
+  ihdr.writeUInt32BE(w, 0)
+  ihdr.writeUInt32BE(h, 4)
+  ihdr.set([8, 6, 0, 0, 0], 8)
+  const rows = claimed ? Buffer.alloc(16) : Buffer.concat(Array.from({ length: h }, () => Buffer.from([0, ...Array.from({ length: w }, () => rgba).flat()])))
+  return Buffer.concat([Buffer.from([0x89, 0x50, 0x4e, 0x47, 13, 10, 26, 10]), pngChunk('IHDR', ihdr), pngChunk('IDAT', deflateSync(rows)), pngChunk('IEND', Buffer.alloc(0))])
+}
+
+describe('loading skin pictures with the pages\' own code', () => {
+  let app: App
+  beforeAll(async () => {
+    // The skins module as the pages build it, evaluated in the pet window.
+    const out = await build({
+      configFile: false,
+      logLevel: 'silent',
+      build: { write: false, minify: false, target: 'chrome102', lib: { entry: join(repoRoot, 'pages/src/pet/skins/index.ts'), formats: ['iife'], name: '__skins' } },
+    })
+    const code = (Array.isArray(out) ? out[0] : out as { output: { code?: string }[] }).output[0].code!
+    app = await App.start()
+    await app.evaluate('pet', `${code};window.__skins = __skins;true`)
+    const manifest = {
+      id: 'e2e_fox',
+      name: '测试狐狸',
+      states: { idle: { file: 'art/Idle A.png' }, working: { file: 'Pics/Working.PNG' }, talk: { file: 'big.png' }, off: { file: 'art/Idle A.png' } },
+    }
+    const archive = zipSync({
+      'skin.json': strToU8(JSON.stringify(manifest)),
+      'art/Idle A.png': png(8, 8, [255, 0, 0, 255]),
+      'Pics/Working.PNG': Buffer.from('this is not a picture at all'),
+      'big.png': png(5000, 5000, [0, 0, 0, 255], true),
+    })
+    const imported = await app.invoke('settings', 'import_skin_zip_bytes', { bytes: Array.from(archive) })
+    expect(imported.ok).toBe(true)
+  }, 120_000)
+  afterAll(async () => app?.stop())
+
+  const run = <T>(body: string) =>
+    app.evaluate<T>('pet', `(async () => { const S = window.__skins; const list = await window.__ruvoTest.host.invoke('list_custom_skins'); ${body} })()`)
+
+  it('finds custom pictures by the manifest\'s names and goes down the chain past broken and huge ones', async () => {
+    const got = await run<{ pose: string; file: string | null; red: boolean; said: string[] }[]>(`
+      const out = []
+      for (const pose of ['idle', 'working', 'talk', 'restday']) {
+        const said = []
+        const loaded = await S.loadPosePicture(S.resolvePose('e2e_fox', pose, list), { drawnSize: { width: 336, height: 336 }, customSkins: list, report: (t) => said.push(t) })
+        const c = document.createElement('canvas'); c.width = 8; c.height = 8
+        const g = c.getContext('2d'); g.drawImage(loaded.picture.image, 0, 0, 8, 8)
+        const px = g.getImageData(4, 4, 1, 1).data
+        out.push({ pose, file: loaded && loaded.choice.file, red: px[0] > 200 && px[1] < 50 && px[3] > 200, said })
+      }
+      return out`)
+    expect(got).toEqual([
+      { pose: 'idle', file: 'art/Idle A.png', red: true, said: [] },
+      { pose: 'working', file: 'art/Idle A.png', red: true, said: ['皮肤「测试狐狸」的图片 Pics/Working.PNG 无法显示'] },
+      { pose: 'talk', file: 'art/Idle A.png', red: true, said: ['皮肤「测试狐狸」的图片 big.png 尺寸 5000×5000 超过上限 4096×4096'] },
+      { pose: 'restday', file: 'art/Idle A.png', red: true, said: [] },
+    ])
+  })
+
+  it('names both faulty pictures when checking the package', async () => {
+    const problems = await run<string[]>(`return S.checkCustomSkin(list.find((p) => p.id === 'e2e_fox'))`)
+    // The host's JSON lists the states in its own key order.
+    expect(problems.sort()).toEqual(['皮肤「测试狐狸」的图片 Pics/Working.PNG 无法显示', '皮肤「测试狐狸」的图片 big.png 尺寸 5000×5000 超过上限 4096×4096'].sort())
+  })
+
+  it('loads built-in pictures through the app scheme, kept at their drawn size', async () => {
+    const got = await run<{ file: string; width: number; height: number }[]>(`
+      const out = []
+      for (const id of S.builtinSkinIds()) {
+        const loaded = await S.loadPosePicture(S.resolvePose(id, 'working', []), { drawnSize: { width: 168, height: 168 } })
+        out.push({ file: loaded.choice.file, width: loaded.picture.width, height: loaded.picture.height })
+        loaded.picture.close()
+      }
+      return out`)
+    expect(got).toEqual(SkinCatalog.map((e) => ({ file: `/skins/${e.id}/working.webp`, width: 168, height: 168 })))
   })
 })

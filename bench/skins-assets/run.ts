@@ -47,8 +47,11 @@ try {
       'pet',
       `(async (urls) => { const out = [];
          for (let r = 0; r < ${runs}; r++) { const t = performance.now();
-           await Promise.all(urls.map(async (u) => { const b = await (await fetch(u, { cache: 'no-store' })).blob();
-             const bmp = await createImageBitmap(b); bmp.close() }));
+           // XHR, as the pages load pictures: the engine's fetch() does not reach the app's scheme.
+           await Promise.all(urls.map(async (u) => {
+             const bytes = await new Promise((res, rej) => { const x = new XMLHttpRequest(); x.open('GET', u + '?r=' + r);
+               x.responseType = 'arraybuffer'; x.onload = () => res(x.response); x.onerror = rej; x.send() });
+             const bmp = await createImageBitmap(new Blob([bytes])); bmp.close() }));
            out.push(performance.now() - t) }
          return out })(${JSON.stringify(urls)})`,
     )

@@ -79,10 +79,20 @@ export interface PictureDecoder {
 }
 
 export const browserDecoder: PictureDecoder = {
-  async fetchBytes(url) {
-    const response = await fetch(url)
-    if (!response.ok) throw new Error(`HTTP ${response.status}`)
-    return new Uint8Array(await response.arrayBuffer())
+  fetchBytes(url) {
+    // The engine's fetch() does not reach the app's own scheme; XHR does, and data: too.
+    return new Promise<Uint8Array>((resolve, reject) => {
+      const xhr = new XMLHttpRequest()
+      xhr.open('GET', url)
+      xhr.responseType = 'arraybuffer'
+      xhr.onload = () => {
+        const ok = xhr.status === 200 || (xhr.status === 0 && xhr.response instanceof ArrayBuffer && xhr.response.byteLength > 0)
+        if (ok && xhr.response instanceof ArrayBuffer) resolve(new Uint8Array(xhr.response))
+        else reject(new Error(`HTTP ${xhr.status}`))
+      }
+      xhr.onerror = () => reject(new Error('network'))
+      xhr.send()
+    })
   },
   async decode(bytes, fit) {
     const blob = new Blob([bytes as Uint8Array<ArrayBuffer>])
