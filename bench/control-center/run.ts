@@ -1,0 +1,112 @@
+// The control center's speed: `open_settings` until the page can take input, a switch between
+// pages until it is painted, and the CPU of the whole program while the window is hidden.
+// Run from the checkout root: npx vite-node bench/control-center/run.ts [idle seconds, default 30]
+import { readFileSync, readdirSync } from 'node:fs'
+import { setTimeout as sleep } from 'node:timers/promises'
+import { startDesktop } from '../../e2e/desktop'
+import { App } from '../../e2e/harness'
+
+const idleSeconds = Number(process.argv[2] ?? 30)
+const ticksPerSecond = 100 // USER_HZ on Linux
+
+function tree(root: number): number[] {
+  const all = [root]
+  for (let i = 0; i < all.length; i++) {
+    for (const entry of readdirSync('/proc')) {
+      if (!/^\d+$/.test(entry)) continue
+      try {
+        const stat = readFileSync(`/proc/${entry}/stat`, 'utf8')
+        if (Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]) === all[i]) all.push(Number(entry))
+      } catch {
+        // the process ended meanwhile
+      }
+    }
+  }
+  return all
+}
+
+function cpuTicks(pids: number[]): number {
+  return pids.reduce((sum, pid) => {
+    try {
+      const stat = readFileSync(`/proc/${pid}/stat`, 'utf8')
+      const f = stat.slice(stat.lastIndexOf(')') + 2).split(' ')
+      return sum + Number(f[11]) + Number(f[12])
+    } catch {
+      return sum
+    }
+  }, 0)
+}
+
+const median = (xs: number[]) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)]
+const fmt = (xs: number[]) => `median ${median(xs).toFixed(1)} ms, min ${Math.min(...xs).toFixed(1)}, max ${Math.max(...xs).toFixed(1)} (n=${xs.length})`
+
+async function cpuPercent(app: App, seconds: number): Promise<number> {
+  const pids = tree(app.proc.pid!)
+  const before = cpuTicks(pids)
+  await sleep(seconds * 1000)
+  return ((cpuTicks(tree(app.proc.pid!)) - before) / ticksPerSecond / seconds) * 100
+}
+
+const desktop = await startDesktop()
+const app = await App.start({ desktop })
+await app.invoke('settings', 'close_awakening_window')
+await sleep(3000)
+
+// 1. open_settings until interactive: shown, then a frame painted and a task run after it.
+const opens: number[] = []
+for (let i = 0; i < 15; i++) {
+  await app.evaluate('settings', `window.__ruvoTest.host.window.hide(); true`)
+  await sleep(400)
+  await app.evaluate(
+    'settings',
+    `window.__benchShown = new Promise(r => document.addEventListener('visibilitychange', function f() {
+       if (document.visibilityState !== 'visible') return
+       document.removeEventListener('visibilitychange', f)
+       requestAnimationFrame(() => setTimeout(() => r(Date.now())))
+     })); true`,
+  )
+  const asked = await app.evaluate<number>('pet', `(() => { const t = Date.now(); window.__ruvoTest.host.invoke('open_settings'); return t })()`)
+  const ready = await app.evaluate<number>('settings', 'window.__benchShown')
+  opens.push(ready - asked)
+}
+console.log(`open_settings to interactive: ${fmt(opens)} (goal < 300 ms)`)
+
+// 2. Page switches until painted (two frames after the new page is in the DOM).
+const switchTimes = await app.evaluate<{ first: number[]; again: number[] }>(
+  'settings',
+  `(async () => {
+    const cc = window.__ruvoTest.controlCenter
+    const frame = () => new Promise(r => requestAnimationFrame(() => r()))
+    async function go(id) {
+      const t = performance.now()
+      cc.openTab(id)
+      const want = id || 'start'
+      for (;;) {
+        const scroll = document.querySelector('.cc__scroll')
+        if (scroll?.dataset.page === want && scroll.innerText.trim().length > 10) break
+        await new Promise(r => setTimeout(r, 0))
+      }
+      await frame(); await frame()
+      return performance.now() - t
+    }
+    const ids = ['salary', 'skins', 'settings', 'schedule', 'career', 'todos', 'law', '']
+    const first = []
+    for (const id of ids) first.push(await go(id))
+    const again = []
+    for (let round = 0; round < 5; round++) for (const id of ids) again.push(await go(id))
+    return { first, again }
+  })()`,
+)
+console.log(`nav switch to painted, first visit: ${fmt(switchTimes.first)}`)
+console.log(`nav switch to painted, later visits: ${fmt(switchTimes.again)} (goal < 50 ms median)`)
+
+// 3. CPU with the control center shown on the salary page (its 100 ms figure runs), then hidden.
+await app.evaluate('settings', `window.__ruvoTest.controlCenter.openTab('salary'); true`)
+await sleep(2000)
+console.log(`CPU over ${idleSeconds} s, control center shown on the salary page: ${(await cpuPercent(app, idleSeconds)).toFixed(2)} % of one core`)
+await app.evaluate('settings', `window.__ruvoTest.host.window.hide(); true`)
+await sleep(2000)
+console.log(`CPU over ${idleSeconds} s, control center hidden: ${(await cpuPercent(app, idleSeconds)).toFixed(2)} % of one core (idle baseline: bench/footprint, about 0.3 %)`)
+
+await app.stop()
+await desktop.stop()
