@@ -37,9 +37,21 @@ function parseCleared(text: string | null): string[] {
   }
 }
 
+// The pet window reads the ledger on every idle tick and it changes about once a minute: the
+// parse of the last text read is kept. Callers treat what they get as read-only.
+let lastRead: { text: string | null; start: string; end: string; raw: Record<string, unknown> | null; map: AttendanceMap } | null = null
+
+function readLedger(text: string | null, schedule: ScheduleBounds): { raw: Record<string, unknown> | null; map: AttendanceMap } {
+  if (lastRead && lastRead.text === text && lastRead.start === schedule.workStart && lastRead.end === schedule.workEnd) return lastRead
+  const raw = parseLedger(text)
+  const map = readAttendanceMap(raw, schedule.workStart, schedule.workEnd)
+  lastRead = { text, start: schedule.workStart, end: schedule.workEnd, raw, map }
+  return lastRead
+}
+
 /** The records; an unreadable ledger reads as empty. */
 export function loadAttendance(store: LocalStoreClient, schedule: ScheduleBounds): AttendanceMap {
-  return readAttendanceMap(parseLedger(store.get(StorageKeys.attendance)), schedule.workStart, schedule.workEnd)
+  return readLedger(store.get(StorageKeys.attendance), schedule).map
 }
 
 export function loadCleared(store: LocalStoreClient): string[] {
@@ -56,9 +68,9 @@ export async function setAutoAttendance(store: LocalStoreClient, on: boolean): P
 }
 
 /** Tells every window, this one included; the payload is only a hint, listeners re-read. */
-function announce(store: LocalStoreClient, host: HostClient): void {
+function announce(store: LocalStoreClient, host: HostClient, schedule: ScheduleBounds): void {
   try {
-    host.emit(ATTENDANCE_CHANGED, parseLedger(store.get(StorageKeys.attendance)) ?? {})
+    host.emit(ATTENDANCE_CHANGED, readLedger(store.get(StorageKeys.attendance), schedule).raw ?? {})
   } catch {
     // The store's own change notice still reaches the other windows.
   }
@@ -89,20 +101,27 @@ export async function editAttendance(
     [StorageKeys.attendance, StorageKeys.attendanceCleared],
     (current) => {
       wrote = false
-      const raw = parseLedger(current[StorageKeys.attendance])
+      const { raw, map } = readLedger(current[StorageKeys.attendance], schedule)
       if (raw === null && automatic) return undefined
       const base = raw ?? {}
       const cleared = parseCleared(current[StorageKeys.attendanceCleared])
-      const result = edit(readAttendanceMap(base, schedule.workStart, schedule.workEnd), cleared)
+      const result = edit(map, cleared)
       if (!result) return undefined
       const out: Record<string, string | null> = {}
       const put = Object.entries(result.put ?? {})
       const removed = (result.remove ?? []).filter((date) => Object.prototype.hasOwnProperty.call(base, date))
       if (put.length > 0 || removed.length > 0) {
         const next: Record<string, unknown> = { ...base }
-        for (const date of removed) delete next[date]
-        for (const [date, record] of put) next[date] = record
-        out[StorageKeys.attendance] = JSON.stringify(next)
+        const nextMap: AttendanceMap = { ...map }
+        for (const date of removed) {
+          delete next[date]
+          delete nextMap[date]
+        }
+        for (const [date, record] of put) next[date] = nextMap[date] = record
+        const text = JSON.stringify(next)
+        out[StorageKeys.attendance] = text
+        // What we write is what the next tick reads: no need to parse it again.
+        lastRead = { text, start: schedule.workStart, end: schedule.workEnd, raw: next, map: nextMap }
       }
       if (result.cleared) out[StorageKeys.attendanceCleared] = JSON.stringify(result.cleared)
       if (Object.keys(out).length === 0) return undefined
@@ -111,7 +130,7 @@ export async function editAttendance(
     },
     store,
   )
-  if (wrote) announce(store, host)
+  if (wrote) announce(store, host, schedule)
   return wrote
 }
 
