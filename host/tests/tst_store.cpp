@@ -13,6 +13,9 @@
 
 using namespace ruvo;
 
+// Two bytes each in UTF-8: one unit over 64 MB once converted, though fewer units than bytes.
+static constexpr qsizetype kValueLimitChars = store::kValueLimit / 2 + 1;
+
 namespace {
 
 struct Service {
@@ -45,6 +48,10 @@ private slots:
     void changesArgumentIsChecked();
     void conditionalWrite_data();
     void conditionalWrite();
+    void largeValuesAreAnnouncedBySize();
+    void coldKeysStayOutOfSnapshotAndAnnouncements();
+    void refusedWrites_data();
+    void refusedWrites();
 };
 
 void TestStore::snapshotEscapesEveryValue()
@@ -173,6 +180,86 @@ void TestStore::conditionalWrite()
     QCOMPARE(s.announced.size(), committed ? 3 + writes.size() : 3);
     for (const QString &key : writes)
         QCOMPARE(entries.value(key).toString() == "new", committed);
+}
+
+void TestStore::largeValuesAreAnnouncedBySize()
+{
+    Service s;
+    const QString edge(store::kInlineLimit / 3, QChar(u'字')); // three bytes each: 65,535 bytes
+    const QString over = edge + "ab";
+    QVERIFY(s.service.apply({{"edge", edge}, {"over", over}, {"gone", std::nullopt}}, "w1").ok);
+    QCOMPARE(s.announced.size(), 3);
+    QCOMPARE(s.announced[0], (QJsonObject{{"key", "edge"}, {"value", edge}, {"seq", 1}, {"writeId", "w1"}}));
+    QCOMPARE(s.announced[1], (QJsonObject{{"key", "over"}, {"size", 65537}, {"seq", 2}, {"writeId", "w1"}}));
+    QCOMPARE(s.announced[2], (QJsonObject{{"key", "gone"}, {"value", QJsonValue()}, {"seq", 3}, {"writeId", "w1"}}));
+    // Large values stay in the snapshot; a window reads a single one with get().
+    QCOMPARE(s.snapshot().value("entries").toObject().value("over").toString(), over);
+    const auto got = s.service.get({"over", "gone", "edge"});
+    QVERIFY(got.ok);
+    QCOMPARE(got.value.toObject(),
+             (QJsonObject{{"seq", 3}, {"values", QJsonObject{{"over", over}, {"gone", QJsonValue()}, {"edge", edge}}}}));
+}
+
+void TestStore::coldKeysStayOutOfSnapshotAndAnnouncements()
+{
+    QVERIFY(store::isColdKey("ruvo.chat_log_v2.0001"));
+    QVERIFY(store::isColdKey("ruvo.chat_sessions_v2"));
+    QVERIFY(!store::isColdKey("ruvo.chat_log_v2"));
+    QVERIFY(!store::isColdKey("ruvo.todos"));
+    const QString log = "ruvo.chat_log_v2.0001";
+    {
+        Service s;
+        // Before and after the snapshot is first built: both paths leave cold keys out.
+        QVERIFY(s.service.apply({{log, QString("[1]")}, {"ruvo.todos", QString("[]")}}).ok);
+        QCOMPARE(s.snapshot().value("entries").toObject(), (QJsonObject{{"ruvo.todos", "[]"}}));
+        QVERIFY(s.service.apply({{log, QString("[1,2]")}, {"ruvo.chat_sessions_v2", QString("{}")}}).ok);
+        const QJsonObject snap = s.snapshot();
+        QCOMPARE(snap.value("entries").toObject(), (QJsonObject{{"ruvo.todos", "[]"}}));
+        QCOMPARE(snap.value("cold").toArray(), QJsonArray::fromStringList(store::coldPrefixes()));
+        QCOMPARE(s.announced[2], (QJsonObject{{"key", log}, {"size", 5}, {"seq", 3}}));
+        QCOMPARE(s.service.get({log}).value.toObject().value("values").toObject().value(log).toString(), "[1,2]");
+    }
+    // Read back from the file after a restart, cold keys still stay out of the snapshot.
+    QTemporaryDir dir;
+    {
+        store::StoreService first([&] { return Result<QString>(dir.path()); }, [](const QJsonObject &) {});
+        QVERIFY(first.apply({{log, QString("[1]")}, {"ruvo.todos", QString("[]")}}).ok);
+    }
+    store::StoreService again([&] { return Result<QString>(dir.path()); }, [](const QJsonObject &) {});
+    const QJsonObject entries = QJsonDocument::fromJson(again.snapshotJson()).object().value("entries").toObject();
+    QCOMPARE(entries, (QJsonObject{{"ruvo.todos", "[]"}}));
+    QCOMPARE(again.get({log}).value.toObject().value("values").toObject().value(log).toString(), "[1]");
+}
+
+void TestStore::refusedWrites_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("message");
+    const QChar high(char16_t(0xD83D)), low(char16_t(0xDC15));
+    QTest::newRow("empty key") << QString() << "v" << "写入数据存储失败: 键不能为空";
+    QTest::newRow("lone high surrogate in the key") << QString("a") + high << "v" << "写入数据存储失败: 键含有不成对的代理字符，不是有效的文本";
+    QTest::newRow("lone low surrogate in the key") << QString(low) + "a" << "v" << "写入数据存储失败: 键含有不成对的代理字符，不是有效的文本";
+    QTest::newRow("reversed pair in the value") << "k" << QString(low) + high << "写入数据存储失败: k 的值含有不成对的代理字符，不是有效的文本";
+    QTest::newRow("over 64 MB of UTF-8") << "k" << QString(kValueLimitChars, QChar(u'é'))
+                                         << "写入数据存储失败: k 的值有 64.0 MB，超过单个值 64 MB 的上限";
+}
+
+void TestStore::refusedWrites()
+{
+    QFETCH(QString, key);
+    QFETCH(QString, value);
+    QFETCH(QString, message);
+    Service s;
+    QVERIFY(s.service.apply({{"kept", QString("1")}}).ok);
+    // A valid change in the same batch is not written either.
+    const auto answer = s.service.apply({{"other", QString("2")}, {key, value}});
+    QVERIFY(!answer.ok);
+    QCOMPARE(answer.error, message);
+    QCOMPARE(s.announced.size(), 1);
+    QCOMPARE(s.snapshot().value("entries").toObject(), (QJsonObject{{"kept", "1"}}));
+    // A well-formed surrogate pair is text like any other.
+    QVERIFY(s.service.apply({{QString::fromUtf16(u"🐕"), QString::fromUtf16(u"狗🐕")}}).ok);
 }
 
 QTEST_GUILESS_MAIN(TestStore)

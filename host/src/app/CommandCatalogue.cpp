@@ -73,24 +73,30 @@ void declareCommands(bridge::CommandTable &table, HostApp &host)
         return answerFrom(saved);
     });
 
-    // The pages' key-value store
-    sync("store_set", {{"key", ArgType::Text}, {"value", ArgType::Text}}, [&host](const Call &call) {
-        return host.store().apply({store::Change{call.text("key"), call.text("value")}});
+    // The pages' key-value store. `writeId` comes back in the announcements of the write.
+    sync("store_set", {{"key", ArgType::Text}, {"value", ArgType::Text}, {"writeId", ArgType::Text, true}}, [&host](const Call &call) {
+        return host.store().apply({store::Change{call.text("key"), call.text("value")}}, call.text("writeId"));
     });
-    sync("store_remove", {{"key", ArgType::Text}}, [&host](const Call &call) {
-        return host.store().apply({store::Change{call.text("key"), std::nullopt}});
+    sync("store_remove", {{"key", ArgType::Text}, {"writeId", ArgType::Text, true}}, [&host](const Call &call) {
+        return host.store().apply({store::Change{call.text("key"), std::nullopt}}, call.text("writeId"));
     });
     // With `ifUnchangedSince` the write is refused when one of its keys or `readKeys` changed
     // after that sequence number (a read-modify-write made on an older copy).
     sync("store_apply",
-         {{"changes", ArgType::Array}, {"ifUnchangedSince", ArgType::Whole, true}, {"readKeys", ArgType::TextList, true}},
+         {{"changes", ArgType::Array}, {"ifUnchangedSince", ArgType::Whole, true}, {"readKeys", ArgType::TextList, true},
+          {"writeId", ArgType::Text, true}},
          [&host](const Call &call) {
              auto changes = store::changesFromJson(call.args.value("changes"));
              if (!changes)
                  return Answer::failure(changes.error());
              const auto condition = store::conditionFromArgs(call.args);
-             return condition ? host.store().apply(*changes, *condition) : host.store().apply(*changes);
+             return condition ? host.store().apply(*changes, *condition, call.text("writeId"))
+                              : host.store().apply(*changes, call.text("writeId"));
          });
+    // Values the announcements leave out: large ones and cold keys.
+    sync("store_get", {{"keys", ArgType::TextList}}, [&host](const Call &call) {
+        return host.store().get(call.args.value("keys").toVariant().toStringList());
+    });
 
     // Custom skin store
     const skins::SkinsChanged skinsChanged = [&host] { host.events().emitAll(events::SkinsChanged); };

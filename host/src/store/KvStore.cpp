@@ -70,6 +70,21 @@ Result<void> KvStore::forEach(const std::function<void(QByteArrayView, QByteArra
     return {};
 }
 
+Result<std::optional<QByteArray>> KvStore::read(const QString &key)
+{
+    if (auto opened = open(); !opened)
+        return fail(opened.error());
+    QSqlQuery q(QSqlDatabase::database(m_connection));
+    q.setForwardOnly(true);
+    q.prepare(QStringLiteral("SELECT CAST(value AS BLOB) FROM kv WHERE key = ?"));
+    q.bindValue(0, key);
+    if (!q.exec())
+        return sqlFailure(QStringLiteral("读取数据存储失败"), q.lastError());
+    if (!q.next())
+        return std::optional<QByteArray>();
+    return std::optional<QByteArray>(q.value(0).toByteArray());
+}
+
 Result<void> KvStore::apply(const QList<Change> &changes)
 {
     if (auto opened = open(); !opened)

@@ -25,6 +25,8 @@ public:
 
     // Every entry as UTF-8 bytes, in no particular order; `visit` is called once per key.
     Result<void> forEach(const std::function<void(QByteArrayView key, QByteArrayView value)> &visit);
+    // The stored UTF-8 bytes of `key`, or nothing when it is not stored.
+    Result<std::optional<QByteArray>> read(const QString &key);
     // Applies every change in one transaction: all or none.
     Result<void> apply(const QList<Change> &changes);
 

@@ -25,6 +25,22 @@ Result<KvStore *> StoreService::store()
     return m_store.get();
 }
 
+const QStringList &coldPrefixes()
+{
+    // Later records that grow without bound keep their parts here, split into chunks.
+    static const QStringList prefixes{QStringLiteral("ruvo.chat_log_v2."), QStringLiteral("ruvo.chat_sessions_v2")};
+    return prefixes;
+}
+
+bool isColdKey(const QString &key)
+{
+    for (const QString &prefix : coldPrefixes()) {
+        if (key.startsWith(prefix))
+            return true;
+    }
+    return false;
+}
+
 static QByteArray memberText(QByteArrayView key, QByteArrayView value)
 {
     QByteArray member;
@@ -43,18 +59,26 @@ QByteArray StoreService::snapshotJson()
     if (!m_members) {
         QHash<QString, QByteArray> members;
         auto read = (*kv)->forEach([&](QByteArrayView key, QByteArrayView value) {
-            members.insert(QString::fromUtf8(key), memberText(key, value));
+            QString name = QString::fromUtf8(key);
+            if (!isColdKey(name))
+                members.insert(std::move(name), memberText(key, value));
         });
         if (!read)
             return "{\"error\":" + json::quote(read.error()) + "}";
         m_members = std::move(members);
     }
-    qsizetype size = 64;
+    qsizetype size = 256;
     for (const QByteArray &member : std::as_const(*m_members))
         size += member.size() + 1;
     QByteArray out;
     out.reserve(size);
-    out += "{\"seq\":" + QByteArray::number(m_seq) + ",\"entries\":{";
+    out += "{\"seq\":" + QByteArray::number(m_seq) + ",\"cold\":[";
+    for (const QString &prefix : coldPrefixes()) {
+        if (prefix != coldPrefixes().first())
+            out += ',';
+        out += json::quote(prefix);
+    }
+    out += "],\"entries\":{";
     bool first = true;
     for (const QByteArray &member : std::as_const(*m_members)) {
         if (!first)
@@ -66,35 +90,74 @@ QByteArray StoreService::snapshotJson()
     return out;
 }
 
-void StoreService::remember(const Change &change)
+void StoreService::remember(const Change &change, const QByteArray &utf8)
 {
-    if (!m_members)
+    if (!m_members || isColdKey(change.key))
         return; // built from the table on the first snapshot
     if (change.value)
-        m_members->insert(change.key, memberText(change.key.toUtf8(), change.value->toUtf8()));
+        m_members->insert(change.key, memberText(change.key.toUtf8(), utf8));
     else
         m_members->remove(change.key);
 }
 
-bridge::Answer StoreService::apply(const QList<Change> &changes)
+static QString tooLarge(const QString &key, qsizetype bytes)
 {
+    return QStringLiteral("写入数据存储失败: %1 的值有 %2 MB，超过单个值 %3 MB 的上限")
+        .arg(key, QString::number(double(bytes) / (1024 * 1024), 'f', 1), QString::number(kValueLimit / (1024 * 1024)));
+}
+
+// What the store refuses before it writes anything. Text that is not valid UTF-16 (a lone
+// surrogate) would be stored with "?" in its place, so two different keys could meet as one.
+static std::optional<QString> refusal(const Change &change)
+{
+    if (change.key.isEmpty())
+        return QStringLiteral("写入数据存储失败: 键不能为空");
+    if (!change.key.isValidUtf16())
+        return QStringLiteral("写入数据存储失败: 键含有不成对的代理字符，不是有效的文本");
+    if (change.value && !change.value->isValidUtf16())
+        return QStringLiteral("写入数据存储失败: %1 的值含有不成对的代理字符，不是有效的文本").arg(change.key);
+    // Every UTF-16 unit takes at least one byte: longer text is too large before converting it.
+    if (change.value && change.value->size() > kValueLimit)
+        return tooLarge(change.key, change.value->size());
+    return std::nullopt;
+}
+
+bridge::Answer StoreService::apply(const QList<Change> &changes, const QString &writeId)
+{
+    QList<QByteArray> utf8;
+    utf8.reserve(changes.size());
+    for (const Change &change : changes) {
+        if (auto refused = refusal(change))
+            return bridge::Answer::failure(*refused);
+        utf8 << (change.value ? change.value->toUtf8() : QByteArray());
+        if (utf8.last().size() > kValueLimit)
+            return bridge::Answer::failure(tooLarge(change.key, utf8.last().size()));
+    }
     auto kv = store();
     if (!kv)
         return bridge::Answer::failure(kv.error());
     if (auto applied = (*kv)->apply(changes); !applied)
         return bridge::Answer::failure(applied.error());
-    for (const Change &change : changes) {
-        remember(change);
+    for (qsizetype i = 0; i < changes.size(); ++i) {
+        const Change &change = changes[i];
+        remember(change, utf8[i]);
         ++m_seq;
         m_changedAt.insert(change.key, m_seq);
-        m_announce(QJsonObject{{"key", change.key},
-                               {"value", change.value ? QJsonValue(*change.value) : QJsonValue()},
-                               {"seq", double(m_seq)}});
+        QJsonObject announced{{"key", change.key}, {"seq", double(m_seq)}};
+        if (!change.value)
+            announced.insert("value", QJsonValue());
+        else if (utf8[i].size() <= kInlineLimit && !isColdKey(change.key))
+            announced.insert("value", *change.value);
+        else
+            announced.insert("size", double(utf8[i].size()));
+        if (!writeId.isEmpty())
+            announced.insert("writeId", writeId);
+        m_announce(announced);
     }
     return bridge::Answer::result(double(m_seq));
 }
 
-bridge::Answer StoreService::apply(const QList<Change> &changes, const Condition &condition)
+bridge::Answer StoreService::apply(const QList<Change> &changes, const Condition &condition, const QString &writeId)
 {
     qint64 latest = 0;
     auto check = [&](const QString &key) { latest = std::max(latest, m_changedAt.value(key, 0)); };
@@ -104,10 +167,25 @@ bridge::Answer StoreService::apply(const QList<Change> &changes, const Condition
         check(change.key);
     if (latest > condition.since)
         return bridge::Answer::result(QJsonObject{{"committed", false}, {"seq", double(latest)}});
-    bridge::Answer answer = apply(changes);
+    bridge::Answer answer = apply(changes, writeId);
     if (!answer.ok)
         return answer;
     return bridge::Answer::result(QJsonObject{{"committed", true}, {"seq", answer.value}});
+}
+
+bridge::Answer StoreService::get(const QStringList &keys)
+{
+    auto kv = store();
+    if (!kv)
+        return bridge::Answer::failure(kv.error());
+    QJsonObject values;
+    for (const QString &key : keys) {
+        auto read = (*kv)->read(key);
+        if (!read)
+            return bridge::Answer::failure(read.error());
+        values.insert(key, *read ? QJsonValue(QString::fromUtf8(**read)) : QJsonValue());
+    }
+    return bridge::Answer::result(QJsonObject{{"seq", double(m_seq)}, {"values", values}});
 }
 
 std::optional<Condition> conditionFromArgs(const QJsonObject &args)

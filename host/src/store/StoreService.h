@@ -1,6 +1,11 @@
 #pragma once
 // The store as the pages see it: every committed change is announced to all windows with a
 // sequence number, so that each window can apply the changes in commit order.
+//
+// Values up to `kInlineLimit` ride in the announcement; larger ones are announced by size and a
+// window that holds the key asks for the value (`get`), so that one large write does not cost
+// every window a copy through the channel. Cold keys (`coldPrefixes`) are left out of the
+// snapshot and never ride in an announcement: pages read them when they need them.
 #include "bridge/Answer.h"
 #include "store/KvStore.h"
 
@@ -11,6 +16,16 @@
 #include <memory>
 
 namespace ruvo::store {
+
+// Largest value, in UTF-8 bytes, that an announcement carries.
+inline constexpr qsizetype kInlineLimit = 64 * 1024;
+// Largest value, in UTF-8 bytes, the store accepts.
+inline constexpr qsizetype kValueLimit = 64 * 1024 * 1024;
+
+// Prefixes of the cold keys: large or growing records that pages read on demand. The pages take
+// this list from the snapshot.
+const QStringList &coldPrefixes();
+bool isColdKey(const QString &key);
 
 // A write made on a copy of the store: refused when any of `keys` (and every key it writes)
 // changed after the sequence number `since` the copy reflected.
@@ -26,30 +41,34 @@ public:
 
     StoreService(std::function<Result<QString>()> dataDir, Announce announce);
 
-    // {"seq": n, "entries": {key: value}}: every key and the sequence number of the last change
-    // they reflect, or {"error": text}. Built directly as text: it can be tens of megabytes and
-    // pages load it before they can show anything.
+    // {"seq": n, "cold": [prefix, ...], "entries": {key: value}}: every key but the cold ones and
+    // the sequence number of the last change they reflect, or {"error": text}. Built directly as
+    // text: it can be tens of megabytes and pages load it before they can show anything.
     QByteArray snapshotJson();
-    // The sequence number of the last change, announced before the answer.
-    bridge::Answer apply(const QList<Change> &changes);
+    // The sequence number of the last change, announced before the answer. `writeId`, when not
+    // empty, is repeated in each announcement so the writer knows its own changes.
+    bridge::Answer apply(const QList<Change> &changes, const QString &writeId = {});
     // With a condition the answer is {"committed": true, "seq": n} once written, or, when a key
     // changed after the copy, {"committed": false, "seq": m} where m is the latest change of those
     // keys: a refusal is an outcome the writer expects, not an error.
-    bridge::Answer apply(const QList<Change> &changes, const Condition &condition);
+    bridge::Answer apply(const QList<Change> &changes, const Condition &condition, const QString &writeId = {});
+    // {"seq": n, "values": {key: value | null}}: the keys as of change n, the last one made.
+    bridge::Answer get(const QStringList &keys);
 
 private:
     Result<KvStore *> store();
+    void remember(const Change &change, const QByteArray &utf8);
 
     std::function<Result<QString>()> m_dataDir;
     Announce m_announce;
-    void remember(const Change &change);
 
     std::unique_ptr<KvStore> m_store;
     qint64 m_seq = 0;
     // The sequence number of each key's last change since the start; absent: unchanged since.
     QHash<QString, qint64> m_changedAt;
-    // Each entry already as its JSON member text, kept in step with every commit, so that a
-    // snapshot is one concatenation instead of a read and re-encoding of the whole table.
+    // Each entry but the cold ones already as its JSON member text, kept in step with every
+    // commit, so that a snapshot is one concatenation instead of a read and re-encoding of the
+    // whole table.
     std::optional<QHash<QString, QByteArray>> m_members;
 };
 

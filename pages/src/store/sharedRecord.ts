@@ -3,6 +3,7 @@
 // when one of the keys changed after the copy. Then the newer value reaches the copy and the
 // change runs again on it, so two windows editing one record at once both keep their edit.
 // A change may therefore run more than once: it must only compute its result from `current`.
+// Cold keys work the same way; their current values are read from the host.
 import { LocalStore, type LocalStoreClient } from './localStore'
 
 /** Attempts before giving up while other writers keep changing the keys. */
@@ -51,9 +52,16 @@ export async function updateMany(
   for (let attempt = 0; attempt < MAX_ATTEMPTS; attempt++) {
     // A write of ours still on its way would make the copy show a value the host may refuse.
     while (keys.some((key) => store.pending(key))) await store.settled(keys)
-    const since = store.seq
+    let since = store.seq
     const current: Record<string, string | null> = {}
-    for (const key of keys) current[key] = store.get(key)
+    if (keys.some((key) => store.isCold(key))) {
+      // Cold keys are not in the copy: every key comes from the host, as of one change.
+      const answer = await store.read(keys)
+      since = answer.seq
+      for (const key of keys) current[key] = answer.values[key] ?? null
+    } else {
+      for (const key of keys) current[key] = store.get(key)
+    }
     const result = change(current)
     if (result === undefined) return
     const changes = Object.entries(result).map(([key, value]) => {

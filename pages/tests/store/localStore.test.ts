@@ -1,6 +1,8 @@
 import { describe, expect, it } from 'vitest'
 import { FakeHost, installFakeStore } from '../../src/host/testing'
-import { LocalStoreClient, StoreWriteError } from '../../src/store/localStore'
+import { LocalStoreClient, STORE_CHANGED, STORE_SNAPSHOT, StoreWriteError, type StoreChange } from '../../src/store/localStore'
+import { INLINE_LIMIT } from '../../src/store/protocol'
+import { update } from '../../src/store/sharedRecord'
 
 async function windows(initial: Record<string, string> = {}, failWith?: (key: string) => string | null) {
   // Events and answers arrive later than the host sent them, as over the real channel.
@@ -105,5 +107,101 @@ describe('LocalStore', () => {
     await early.set('k', 'v2')
     expect(late.get('k')).toBe('v2')
     expect(seen).toEqual([['k', 'v2']])
+  })
+})
+
+describe('LocalStore with large values', () => {
+  const big = (fill: string) => fill.repeat(INLINE_LIMIT + 1)
+
+  it('announces a large value by size; another window fetches it before showing it, the writer does not', async () => {
+    const { host, backend, pet, settings } = await windows()
+    const seen: [string, number | undefined][] = []
+    settings.subscribe(null, (k, v) => seen.push([k, v?.length]))
+    await pet.set('big', big('a'))
+    await settings.caughtUp(pet.seq)
+    const announced = host.sent.filter((e) => e.name === STORE_CHANGED).map((e) => e.payload as StoreChange)
+    expect(announced[0]).toMatchObject({ key: 'big', size: INLINE_LIMIT + 1 })
+    expect('value' in announced[0]).toBe(false)
+    expect(settings.get('big')).toBe(big('a'))
+    expect(seen).toEqual([['big', INLINE_LIMIT + 1]])
+    expect(backend.reads).toEqual([{ key: 'big', from: 'settings' }])
+    // Exactly the limit still rides along.
+    await pet.set('edge', 'é'.repeat(INLINE_LIMIT / 2))
+    expect(host.sent.at(-1)!.payload).toHaveProperty('value')
+  })
+
+  it('keeps commit order: a small change after a large one waits for the large value', async () => {
+    const { pet, settings } = await windows()
+    const order: string[] = []
+    settings.subscribe(null, (k) => order.push(`${k}:${settings.get('big')?.length ?? 0}`))
+    await Promise.all([pet.set('big', big('a')), pet.set('small', '1')])
+    await settings.caughtUp(pet.seq)
+    // When `small` showed, `big` was already there.
+    expect(order).toEqual([`big:${INLINE_LIMIT + 1}`, `small:${INLINE_LIMIT + 1}`])
+  })
+
+  it('skips a large value that was replaced before it could be fetched', async () => {
+    const { backend, pet, settings } = await windows()
+    const shown: string[] = []
+    settings.subscribe('big', (_, v) => shown.push(v![0]))
+    await Promise.all([pet.set('big', big('1')), pet.set('big', big('2')), pet.set('after', 'x')])
+    await settings.caughtUp(pet.seq)
+    expect(shown).toEqual(['2'])
+    expect(settings.get('after')).toBe('x')
+    expect(backend.reads.filter((r) => r.from === 'settings')).toHaveLength(1)
+  })
+
+  it('does not show an older change that waited behind a large value once its own newer write is answered', async () => {
+    const { pet, settings } = await windows()
+    const shownByPet: (string | null)[] = []
+    pet.subscribe('k', (_, v) => shownByPet.push(v))
+    // The pet hears settings' two changes, the first of them large, and has the answer to its
+    // own later write of `k` before the large value arrives.
+    const writes = [settings.set('x', big('s')), settings.set('k', 'settings'), pet.set('k', 'pet')]
+    await Promise.all(writes)
+    await pet.caughtUp(settings.seq)
+    expect(pet.get('x')).toBe(big('s'))
+    expect(shownByPet).toEqual(['pet'])
+    expect(settings.get('k')).toBe('pet')
+  })
+})
+
+describe('LocalStore with cold keys', () => {
+  const log = 'ruvo.chat_log_v2.0001'
+
+  it('leaves cold keys out of the copy and reads them on demand', async () => {
+    const { host, pet, settings } = await windows({ [log]: '["hello"]', 'ruvo.todos': '[]' })
+    expect(pet.keys()).toEqual(['ruvo.todos'])
+    expect(() => pet.get(log)).toThrow(/getCold/)
+    expect(await pet.getCold(log)).toBe('["hello"]')
+    await expect(pet.getCold('ruvo.todos')).rejects.toThrow()
+    const heard: string[] = []
+    settings.onColdChange((k) => heard.push(k))
+    await pet.set(log, '["hello","again"]')
+    await settings.caughtUp(pet.seq)
+    expect(heard).toEqual([log])
+    expect(await settings.getCold(log)).toBe('["hello","again"]')
+    // Even a small cold value is announced without it.
+    const announced = host.sent.filter((e) => e.name === STORE_CHANGED).at(-1)!.payload as StoreChange
+    expect(announced).toEqual({ key: log, seq: pet.seq, size: 17, writeId: expect.any(String) })
+    await pet.remove(log)
+    expect(await settings.getCold(log)).toBeNull()
+  })
+
+  it('agrees with the host on the cold prefixes the snapshot names', async () => {
+    const host = new FakeHost()
+    installFakeStore(host)
+    host.serve(STORE_SNAPSHOT, () => ({ seq: 0, cold: ['other.'], entries: { 'ruvo.chat_log_v2.x': 'warm here' } }))
+    const client = new LocalStoreClient(host.client('pet'))
+    await client.init()
+    expect(client.isCold('other.1')).toBe(true)
+    expect(client.get('ruvo.chat_log_v2.x')).toBe('warm here')
+  })
+
+  it('keeps both edits when two windows update one cold key at once', async () => {
+    const { backend, pet, settings } = await windows({ [log]: '[]' })
+    const append = (item: string) => (current: string | null) => JSON.stringify([...JSON.parse(current ?? '[]'), item])
+    await Promise.all([update(log, append('pet'), pet), update(log, append('settings'), settings), update(log, append('pet 2'), pet)])
+    expect(JSON.parse(backend.entries.get(log)!).sort()).toEqual(['pet', 'pet 2', 'settings'])
   })
 })
