@@ -86,6 +86,24 @@ describe('start-up and window set', () => {
     // Only this run's instances count: other runs on the machine have their own HOME.
     expect(instancesWithHome(app.home)).toEqual([app.proc.pid])
   })
+
+  it('says so when the running instance does not answer, instead of pretending to hand over', async () => {
+    process.kill(app.proc.pid!, 'SIGSTOP')
+    try {
+      const started = Date.now()
+      const second = spawnSync(binary, [], { env: app.env, timeout: 30_000 })
+      const took = Date.now() - started
+      expect(second.status).toBe(1)
+      expect(second.stderr.toString()).toContain('已有一个实例在运行，但它没有响应')
+      expect(took).toBeLessThan(15_000)
+      expect(instancesWithHome(app.home)).toEqual([app.proc.pid])
+    } finally {
+      process.kill(app.proc.pid!, 'SIGCONT')
+    }
+    // The first instance carries on once it runs again.
+    expect(await app.invoke('pet', 'get_data_dir')).toMatchObject({ ok: true })
+    expect(app.exitCode).toBeNull()
+  })
 })
 
 describe('profile folder that cannot be used', () => {

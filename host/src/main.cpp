@@ -53,9 +53,16 @@ int main(int argc, char *argv[])
     case ruvo::app::SingleInstance::Claim::Primary:
         break;
     case ruvo::app::SingleInstance::Claim::AlreadyRunning:
-        if (instance.signalRunningInstance())
+        switch (instance.signalRunningInstance()) {
+        case ruvo::app::SingleInstance::Wake::Answered:
             return 0;
-        std::fprintf(stderr, "已有一个实例在运行，但无法与它联系\n");
+        case ruvo::app::SingleInstance::Wake::NotAnswering:
+            std::fprintf(stderr, "已有一个实例在运行，但它没有响应\n");
+            return 1;
+        case ruvo::app::SingleInstance::Wake::Unreachable:
+            std::fprintf(stderr, "已有一个实例在运行，但无法与它联系\n");
+            return 1;
+        }
         return 1;
     case ruvo::app::SingleInstance::Claim::Unavailable:
         // Better a running program without the one-instance guard than none at all.

@@ -1,11 +1,18 @@
-// Start-up rules that need no desktop: window placement and stale profile locks.
+// Start-up rules that need no desktop: window placement, stale profile locks, the hand-over
+// of a second start.
 #include "app/ProfileLock.h"
+#include "app/SingleInstance.h"
 #include "app/WindowSet.h"
 #include "app/WindowTable.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QSemaphore>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QtTest>
 
 using namespace ruvo;
@@ -19,6 +26,8 @@ private slots:
     void centred();
     void windowTableOrderAndAttributes();
     void staleProfileLocksRemoved();
+    void secondStartIsAnswered();
+    void secondStartFacingAStoppedInstance();
 };
 
 void TestApp::petCorner_data()
@@ -104,6 +113,61 @@ void TestApp::staleProfileLocksRemoved()
     // Missing folders are no error.
     env.dataDirVariable = root.filePath("nowhere");
     app::removeStaleProfileLocks(env, root.filePath("none"));
+}
+
+void TestApp::secondStartIsAnswered()
+{
+    QTemporaryDir folder;
+    // The first instance runs its own event loop, as it does in its own process.
+    QAtomicInt wakes = 0;
+    QSemaphore listening;
+    QThread *first = QThread::create([&] {
+        app::SingleInstance instance(nullptr, folder.path());
+        if (instance.claim() != app::SingleInstance::Claim::Primary)
+            qFatal("the first instance could not claim: %s", qPrintable(instance.problem()));
+        QObject::connect(&instance, &app::SingleInstance::secondLaunch, [&] { wakes.ref(); });
+        listening.release();
+        QEventLoop loop;
+        QTimer stop;
+        QObject::connect(&stop, &QTimer::timeout, &loop, [&] {
+            if (QThread::currentThread()->isInterruptionRequested())
+                loop.quit();
+        });
+        stop.start(20);
+        loop.exec();
+    });
+    first->start();
+    QVERIFY(listening.tryAcquire(1, 5000));
+
+    app::SingleInstance second(nullptr, folder.path());
+    QCOMPARE(second.claim(), app::SingleInstance::Claim::AlreadyRunning);
+    QCOMPARE(second.signalRunningInstance(3000), app::SingleInstance::Wake::Answered);
+    QCOMPARE(wakes.loadRelaxed(), 1);
+
+    first->requestInterruption();
+    first->wait();
+    delete first;
+}
+
+void TestApp::secondStartFacingAStoppedInstance()
+{
+    QTemporaryDir folder;
+    app::SingleInstance first(nullptr, folder.path());
+    QCOMPARE(first.claim(), app::SingleInstance::Claim::Primary);
+    int wakes = 0;
+    connect(&first, &app::SingleInstance::secondLaunch, this, [&] { ++wakes; });
+
+    // This thread does not run its event loop during the call, as a stopped process does not:
+    // the system still accepts the connection and buffers the wake.
+    app::SingleInstance second(nullptr, folder.path());
+    QCOMPARE(second.claim(), app::SingleInstance::Claim::AlreadyRunning);
+    QElapsedTimer waited;
+    waited.start();
+    QCOMPARE(second.signalRunningInstance(400), app::SingleInstance::Wake::NotAnswering);
+    QVERIFY(waited.elapsed() >= 400);
+    QCOMPARE(wakes, 0);
+    // Once it runs again it still takes the wake; the later start has gone by then.
+    QTRY_COMPARE(wakes, 1);
 }
 
 QTEST_GUILESS_MAIN(TestApp)

@@ -63,6 +63,7 @@ private slots:
     void asyncHandlersAnswerLater();
     void eventsKeepOrderFromAnotherThread();
     void eventsAddressedByLabel();
+    void pagesCannotForgeHostEvents_data();
     void pagesCannotForgeHostEvents();
     void untrustedPagesAreRefused();
 };
@@ -186,17 +187,45 @@ void TestBridge::eventsAddressedByLabel()
     QCOMPARE(hudSpy.at(0).at(0).toString(), QString("ruvo:hud-say"));
 }
 
+void TestBridge::pagesCannotForgeHostEvents_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("relayed");
+
+    QTest::newRow("host event") << "ruvo:boss" << false;
+    QTest::newRow("another host event") << "ruvo:wechat-login" << false;
+    QTest::newRow("store announcement") << "ruvo:store-changed" << false;
+    QTest::newRow("gateway delta") << "p0:llm-delta" << false;
+    QTest::newRow("other case") << "ruvo:Boss" << false;
+    QTest::newRow("all capitals") << "RUVO:IDLE-TICK" << false;
+    QTest::newRow("leading blank") << " ruvo:boss" << false;
+    QTest::newRow("trailing newline") << "ruvo:boss\n" << false;
+    QTest::newRow("ideographic space") << QString("ruvo:boss") + QChar(0x3000) << false;
+    QTest::newRow("no-break space inside") << QString("ruvo:") + QChar(0xa0) + "boss" << false;
+    QTest::newRow("zero-width space inside") << QString("ruvo:") + QChar(0x200b) + "boss" << false;
+    QTest::newRow("control character") << QString("ruvo:hud-say") + QChar(0x07) << false;
+    QTest::newRow("tag character beyond the BMP") << QString("ruvo:hud-say") + QString::fromUcs4(U"\U000E0041") << false;
+    QTest::newRow("blank inside a page event") << "ruvo:hud say" << false;
+    QTest::newRow("empty") << "" << false;
+    QTest::newRow("page event") << "ruvo:hud-say" << true;
+    QTest::newRow("page event that starts like a host one") << "ruvo:boss-key" << true;
+    QTest::newRow("page event in CJK letters") << "ruvo:日程-变更" << true;
+}
+
 void TestBridge::pagesCannotForgeHostEvents()
 {
+    QFETCH(QString, name);
+    QFETCH(bool, relayed);
     CommandTable table;
     EventBus bus;
     HostObject pet("pet", table, bus, {}), settings("settings", table, bus, {});
     bus.attach(&pet);
     bus.attach(&settings);
     QSignalSpy petSpy(&pet, &HostObject::event);
-    for (const char *name : {"ruvo:boss", "ruvo:wechat-login", "ruvo:store-changed", "ruvo:idle-tick"})
-        settings.emitEvent(name, "true");
-    QCOMPARE(petSpy.count(), 0);
+    settings.emitEvent(name, "true");
+    QCOMPARE(petSpy.count(), relayed ? 1 : 0);
+    if (relayed)
+        QCOMPARE(petSpy.at(0).at(0).toString(), name);
 }
 
 void TestBridge::untrustedPagesAreRefused()

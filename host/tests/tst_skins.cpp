@@ -1,5 +1,6 @@
 // The skin store's rules, package reading, listing, deletion and its bridge handlers.
 #include "skins/SkinCommands.h"
+#include "skins/SkinLimits.h"
 #include "skins/SkinPackage.h"
 #include "skins/SkinPaths.h"
 #include "skins/SkinStore.h"
@@ -8,6 +9,7 @@
 
 #include <QCoreApplication>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -28,7 +30,11 @@ private slots:
 
     void readPackage_data();
     void readPackage();
-    void sharedPictureIsReadOnce();
+    void sharedPictureIsListedOnce();
+    void addressesAreEncoded();
+    void servedPictures_data();
+    void servedPictures();
+    void reinstallChangesAddresses();
 
     void listingKeepsGoodSkinsOnly();
 
@@ -36,6 +42,7 @@ private slots:
     void deleteSkin();
 
     void commandsAnnounceOnlySuccess();
+    void noPictureRidesTheAnswer();
     void importPathChoosesByKind_data();
     void importPathChoosesByKind();
     void dataDirectoryErrorIsAnswered();
@@ -161,22 +168,72 @@ void TestSkins::readPackage()
     QCOMPARE(package->manifest, QJsonDocument::fromJson(manifestText).object());
     QCOMPARE(package->id, package->manifest.value("id").toString());
     QCOMPARE(package->assets.keys(), assetTypes.keys());
+    // Each picture by address, and served from there with its type and its bytes.
+    const auto served = readSkinPackage(folder, "ruvo://app/__skins/skin/s1/");
+    QVERIFY(served);
+    QCOMPARE(served->assetBase, "ruvo://app/__skins/skin/s1/");
     for (auto it = assetTypes.begin(); it != assetTypes.end(); ++it) {
         const QString onDisk = QString(it.key()).replace('\\', '/');
-        QCOMPARE(package->assets.value(it.key()).toString(),
-                 dataAddress(it.value().toString(), fileBytes(folder + "/" + onDisk)));
+        QCOMPARE(served->assets.value(it.key()).toString(), "ruvo://app/__skins/skin/s1/" + onDisk);
+        const auto picture = readPictureAt(m_dir->path(), "skin/s1/" + onDisk);
+        QVERIFY2(picture, picture ? "" : qPrintable(picture.error()));
+        QCOMPARE(picture->dataType, it.value().toString());
+        QCOMPARE(picture->bytes, fileBytes(folder + "/" + onDisk));
     }
 }
 
-void TestSkins::sharedPictureIsReadOnce()
+void TestSkins::sharedPictureIsListedOnce()
 {
     const QString folder = m_dir->filePath("skin");
     putFile(folder + "/skin.json", manifest("maid", {{"idle", "idle.png"}, {"talk", "idle.png"}}));
     putFile(folder + "/idle.png", picture());
-    const auto package = readSkinPackage(folder);
+    const auto package = readSkinPackage(folder, "ruvo://app/__skins/maid/s/");
     QVERIFY(package);
-    QCOMPARE(package->assets.size(), 1);
-    QCOMPARE(package->assets.value("idle.png").toString(), "data:image/png;base64," + picture().toBase64());
+    QCOMPARE(package->assets, (QJsonObject{{"idle.png", "ruvo://app/__skins/maid/s/idle.png"}}));
+}
+
+void TestSkins::addressesAreEncoded()
+{
+    QCOMPARE(pictureAddress("ruvo://app/__skins/maid/s/", "姿势 1/a#b?.png"),
+             "ruvo://app/__skins/maid/s/%E5%A7%BF%E5%8A%BF%201/a%23b%3F.png");
+    QCOMPARE(pictureAddress("ruvo://app/__skins/maid/s/", "anim\\walk.webp"), "ruvo://app/__skins/maid/s/anim/walk.webp");
+}
+
+void TestSkins::servedPictures_data()
+{
+    QTest::addColumn<QString>("relative"); // the address after "/__skins/"
+    QTest::addColumn<QString>("error");    // empty: served
+
+    QTest::newRow("state picture") << "maid/any/idle.png" << "";
+    QTest::newRow("sprite sheet in a sub-folder") << "maid/any/anim/walk.webp" << "";
+    QTest::newRow("stamp missing") << "maid/idle.png" << "皮肤路径不安全: maid/idle.png";
+    QTest::newRow("not a picture") << "maid/any/skin.json" << "不支持的图片格式: skin.json";
+    QTest::newRow("no such skin") << "nobody/any/idle.png" << "找不到皮肤 nobody";
+    QTest::newRow("no such picture") << "maid/any/talk.png" << "读取素材 talk.png 失败: ";
+    QTest::newRow("parent component") << "maid/any/../../outside/secret.png" << "皮肤路径不安全: ../../outside/secret.png";
+    QTest::newRow("skin id that climbs") << "../any/outside/secret.png" << "皮肤路径不安全: ../any/outside/secret.png";
+    QTest::newRow("link out of the skin") << "maid/any/leak.png" << "读取素材 leak.png 失败: 符号链接指向目录之外";
+    QTest::newRow("the store is no skin") << "./any/maid/idle.png" << "皮肤路径不安全: ./any/maid/idle.png";
+}
+
+void TestSkins::servedPictures()
+{
+    QFETCH(QString, relative);
+    QFETCH(QString, error);
+    putSkin(store() + "/maid", "maid", picture("maid"));
+    putFile(store() + "/maid/anim/walk.webp", "sheet");
+    putFile(m_dir->filePath("outside/secret.png"), "secret");
+    QVERIFY(QFile::link(m_dir->filePath("outside/secret.png"), store() + "/maid/leak.png"));
+
+    const auto served = readPictureAt(store(), relative);
+    if (error.isEmpty()) {
+        QVERIFY2(served, served ? "" : qPrintable(served.error()));
+        const QString file = relative.section('/', 2);
+        QCOMPARE(served->bytes, fileBytes(store() + "/maid/" + file));
+    } else {
+        QVERIFY(!served);
+        QVERIFY2(matchesError(served.error(), error), qPrintable(served.error()));
+    }
 }
 
 void TestSkins::listingKeepsGoodSkinsOnly()
@@ -201,7 +258,30 @@ void TestSkins::listingKeepsGoodSkinsOnly()
     for (const CustomSkinPackage &package : *listed)
         ids << package.id;
     QCOMPARE(ids, (QStringList{"alpha", "beta"}));
-    QCOMPARE(listed->at(0).assets.value("idle.png").toString(), dataAddress("image/png", picture("alpha")));
+    // The address leads to alpha's own picture.
+    const QString address = listed->at(0).assets.value("idle.png").toString();
+    QVERIFY2(address.startsWith("ruvo://app/__skins/alpha/") && address.endsWith("/idle.png"), qPrintable(address));
+    QCOMPARE(listed->at(0).assetBase, address.chopped(int(strlen("idle.png"))));
+    const auto served = readPictureAt(store(), address.mid(int(strlen("ruvo://app/__skins/"))));
+    QVERIFY(served);
+    QCOMPARE(served->bytes, picture("alpha"));
+}
+
+void TestSkins::reinstallChangesAddresses()
+{
+    // A page that drew the old skin must not get its picture from a cache for the new one.
+    const SkinStore skins(dataDir(), 1);
+    putSkin(m_dir->filePath("v1"), "maid", picture("one"));
+    putSkin(m_dir->filePath("v2"), "maid", picture("two"));
+    const auto first = skins.importPath(m_dir->filePath("v1"));
+    const auto second = skins.importPath(m_dir->filePath("v2"));
+    QVERIFY(first && second);
+    QVERIFY(first->assetBase != second->assetBase);
+    const auto listed = skins.list();
+    QVERIFY(listed);
+    QCOMPARE(listed->at(0).assets, second->assets);
+    QCOMPARE(readPictureAt(store(), second->assets.value("idle.png").toString().mid(int(strlen("ruvo://app/__skins/"))))->bytes,
+             picture("two"));
 }
 
 void TestSkins::deleteSkin_data()
@@ -213,7 +293,10 @@ void TestSkins::deleteSkin_data()
     QTest::newRow("installed skin") << "maid" << "" << QStringList{"keep", "link"};
     QTest::newRow("no such skin, still announced") << "nobody" << "" << QStringList{"keep", "link", "maid"};
     QTest::newRow("link in the store is removed, not followed") << "link" << "" << QStringList{"keep", "maid"};
-    QTest::newRow("nothing is deleted through a link") << "link/victim" << "" << QStringList{"keep", "link", "maid"};
+    QTest::newRow("a path through a link") << "link/victim" << "无效的皮肤 id" << QStringList{"keep", "link", "maid"};
+    QTest::newRow("a file inside a skin") << "maid/idle.png" << "无效的皮肤 id" << QStringList{"keep", "link", "maid"};
+    QTest::newRow("backslash path") << "maid\\idle.png" << "无效的皮肤 id" << QStringList{"keep", "link", "maid"};
+    QTest::newRow("blank") << "ma id" << "无效的皮肤 id" << QStringList{"keep", "link", "maid"};
     QTest::newRow("parent component") << "../outside" << "无效的皮肤 id" << QStringList{"keep", "link", "maid"};
     QTest::newRow("absolute") << QString("/outside") << "无效的皮肤 id" << QStringList{"keep", "link", "maid"};
     QTest::newRow("empty") << "" << "无效的皮肤 id" << QStringList{"keep", "link", "maid"};
@@ -239,6 +322,11 @@ void TestSkins::deleteSkin()
     if (answer.ok)
         QVERIFY(answer.value.isNull());
     QCOMPARE(entriesOf(store()), storeAfter);
+    // Nothing inside a skin that stays was touched.
+    for (const QString &skin : {"maid", "keep"}) {
+        if (storeAfter.contains(skin))
+            QCOMPARE(filesBelow(store() + "/" + skin), (QStringList{"idle.png", "skin.json"}));
+    }
     QCOMPARE(filesBelow(outside), (QStringList{"victim/idle.png", "victim/skin.json"}));
 }
 
@@ -267,8 +355,32 @@ void TestSkins::commandsAnnounceOnlySuccess()
     QVERIFY(listed.ok);
     QCOMPARE(listed.value.toArray(), QJsonArray{imported.value});
     const QJsonObject package = imported.value.toObject();
-    QCOMPARE(package.keys(), (QStringList{"assets", "id", "manifest"}));
-    QCOMPARE(package.value("assets").toObject(), (QJsonObject{{"idle.png", dataAddress("image/png", picture())}}));
+    QCOMPARE(package.keys(), (QStringList{"assetBase", "assets", "id", "manifest"}));
+    const QString base = package.value("assetBase").toString();
+    QVERIFY2(base.startsWith("ruvo://app/__skins/maid/"), qPrintable(base));
+    QCOMPARE(package.value("assets").toObject(), (QJsonObject{{"idle.png", base + "idle.png"}}));
+}
+
+void TestSkins::noPictureRidesTheAnswer()
+{
+    // 20 skins of 9 pictures of 200 KB, as the benchmark lays them out: the answer holds names
+    // and addresses only.
+    const QByteArray large = patternBytes(200 * 1024);
+    for (int s = 0; s < 20; ++s) {
+        QList<QPair<QString, QString>> states;
+        for (int p = 0; p < 9; ++p)
+            states << qMakePair(QString("pose%1").arg(p), QString("pose%1.webp").arg(p));
+        const QString folder = store() + QString("/skin%1").arg(s);
+        putFile(folder + "/skin.json", manifest(QString("skin%1").arg(s), states));
+        for (const auto &state : states)
+            putFile(folder + "/" + state.second, large);
+    }
+    const bridge::Answer listed = listCustomSkins(bridge::Call{"list_custom_skins", "pet", {}});
+    QVERIFY(listed.ok);
+    QCOMPARE(listed.value.toArray().size(), 20);
+    const QByteArray text = QJsonDocument(listed.value.toArray()).toJson(QJsonDocument::Compact);
+    QVERIFY2(text.size() < 64 * 1024, QByteArray::number(text.size()));
+    QVERIFY(!text.contains("base64"));
 }
 
 void TestSkins::importPathChoosesByKind_data()
@@ -283,6 +395,7 @@ void TestSkins::importPathChoosesByKind_data()
     QTest::newRow("empty path") << "" << "找不到指定的皮肤文件或目录";
     QTest::newRow("folder without manifest") << "empty-folder" << "目录中缺少 skin.json";
     QTest::newRow("archive that is not one") << "fake.zip" << "无法打开 zip 文件: ";
+    QTest::newRow("archive too large to be a package") << "huge.zip" << "读取 zip 文件失败: 文件过大（上限 32 MB）";
 }
 
 void TestSkins::importPathChoosesByKind()
@@ -294,6 +407,11 @@ void TestSkins::importPathChoosesByKind()
     putFile(m_dir->filePath("maid.ZIP"), archive);
     putFile(m_dir->filePath("maid.txt"), archive);
     putFile(m_dir->filePath("fake.zip"), "PK but not really");
+    {
+        // Sparse: the size is what counts, and it is checked before anything is read.
+        QFile huge(m_dir->filePath("huge.zip"));
+        QVERIFY(huge.open(QIODevice::WriteOnly) && huge.write(archive) == archive.size() && huge.resize(kMaxArchiveBytes + 1));
+    }
     putSkin(m_dir->filePath("maid-folder"), "maid");
     QDir().mkpath(m_dir->filePath("empty-folder"));
 

@@ -1,6 +1,7 @@
 // Installing skins from ZIP archives: where the manifest may sit, the entry and size limits,
 // unsafe entry names, and the staging folder that never outlives an import.
 #include "skins/SkinArchive.h"
+#include "skins/SkinLimits.h"
 #include "skins/SkinPackage.h"
 #include "skins/SkinStore.h"
 #include "skin_helpers/SkinFixtures.h"
@@ -54,6 +55,7 @@ private slots:
     void importArchive_data();
     void importArchive();
     void tooManyEntriesTouchesNothing();
+    void oversizedArchiveIsNotOpened();
     void oversizedEntryIsTruncated();
     void replacesInstalledSkin();
     void failedImportKeepsInstalledSkin();
@@ -112,6 +114,17 @@ void TestSkinsArchive::importArchive_data()
     QTest::newRow("absolute name") << rootSkin() + Entries{{"/tmp/evil.png", "x"}} << "压缩包内包含不安全路径: /tmp/evil.png"
                                    << QStringList{};
     QTest::newRow("drive") << rootSkin() + Entries{{"C:\\evil.png", "x"}} << "压缩包内包含不安全路径: C:/evil.png" << QStringList{};
+    // libzip hands a name over with its NUL turned into a blank; the stored bytes decide.
+    QTest::newRow("NUL in a name") << rootSkin() + Entries{{QByteArray("extra\0.png", 10), "x"}}
+                                   << "压缩包内包含不安全路径: extra\\0.png" << QStringList{};
+    QTest::newRow("NUL in a folder below the top folder")
+        << Entries{{"maid/skin.json", manifest("maid")}, {"maid/idle.png", picture()}, {QByteArray("maid/anim\0/walk.webp", 20), "x"}}
+        << "压缩包内包含不安全路径: maid/anim\\0/walk.webp" << QStringList{};
+    QTest::newRow("NUL outside the package's folder is passed over")
+        << Entries{{"maid/skin.json", manifest("maid")}, {"maid/idle.png", picture()}, {QByteArray("meta\0/x", 8), "x"}} << ""
+        << idleOnly;
+    QTest::newRow("a real blank is part of a name") << rootSkin() + Entries{{"extra .png", "x"}} << ""
+                                                    << QStringList{"extra .png", "idle.png", "skin.json"};
 
     QTest::newRow("exactly 25 MiB extracted") << skinTotalling(25 * MiB) << ""
                                               << QStringList{"filler0", "filler1", "filler2", "filler3", "idle.png", "skin.json"};
@@ -149,7 +162,7 @@ void TestSkinsArchive::importArchive()
         QCOMPARE(entriesOf(skins), QStringList{"maid"});
         QCOMPARE(filesBelow(skins + "/maid"), installed);
         QCOMPARE(result->assets.size(), 1);
-        QVERIFY(result->assets.begin()->toString().startsWith("data:image/png;base64,"));
+        QCOMPARE(result->assets.begin()->toString(), result->assetBase + result->assets.begin().key());
     } else {
         QVERIFY(!result);
         QVERIFY2(matchesError(result.error(), error), qPrintable(result.error()));
@@ -167,6 +180,22 @@ void TestSkinsArchive::tooManyEntriesTouchesNothing()
     const auto result = store().importZip(buildZip(withCount(129)));
     QCOMPARE(result.error(), "zip 内文件数量过多（上限 128）");
     QCOMPARE(fileBytes(store().stagingFolder() + "/marker"), "untouched");
+}
+
+void TestSkinsArchive::oversizedArchiveIsNotOpened()
+{
+    // A stored entry pads the archive to the size wanted; what is read of it stays in limits.
+    const auto archiveOfSize = [](qint64 total) {
+        const qint64 overhead = buildZip(rootSkin() + Entries{{"pad.bin", {}, 0, false}}).size();
+        return buildZip(rootSkin() + Entries{{"pad.bin", {}, total - overhead, false}});
+    };
+    const QByteArray largest = archiveOfSize(kMaxArchiveBytes);
+    QCOMPARE(largest.size(), kMaxArchiveBytes);
+    const auto accepted = store().importZip(largest);
+    QVERIFY2(accepted, accepted ? "" : qPrintable(accepted.error()));
+
+    const auto refused = store().importZip(archiveOfSize(kMaxArchiveBytes + 1));
+    QCOMPARE(refused.error(), "无法打开 zip 文件: 文件过大（上限 32 MB）");
 }
 
 void TestSkinsArchive::oversizedEntryIsTruncated()

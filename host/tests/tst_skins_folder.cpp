@@ -1,5 +1,6 @@
 // Installing skins from folders: the copy, replacement of the same id, symbolic links and
 // other odd entries in the source, and what a failed import leaves.
+#include "skins/SkinLimits.h"
 #include "skins/SkinStore.h"
 #include "skin_helpers/SkinFixtures.h"
 
@@ -24,6 +25,9 @@ private slots:
 
     void oddSourceEntries_data();
     void oddSourceEntries();
+
+    void packageLimits_data();
+    void packageLimits();
 
     void reimportFromTheStoreKeepsTheSkin();
     void failedCopyKeepsInstalledSkin();
@@ -150,6 +154,72 @@ void TestSkinsFolder::oddSourceEntries()
     for (const QString &file : installed)
         QVERIFY2(!QFileInfo(target + "/" + file).isSymLink(), qPrintable(file));
     QCOMPARE(entriesOf(store().folder()), QStringList{"maid"});
+}
+
+namespace {
+
+constexpr qint64 MiB = 1024 * 1024;
+
+// A file of `size` bytes that takes no room: only sizes matter to the limits.
+void putSparse(const QString &path, qint64 size)
+{
+    putFile(path, {});
+    QFile file(path);
+    if (!file.resize(size))
+        qFatal("cannot size %s", qPrintable(path));
+}
+
+} // namespace
+
+void TestSkinsFolder::packageLimits_data()
+{
+    // A folder gets the limits of an archive: 128 entries, 8 MiB a file, 25 MiB in all.
+    QTest::addColumn<QString>("layout");
+    QTest::addColumn<QString>("error");
+
+    QTest::newRow("128 entries, the folder among them") << "files:125" << "";
+    QTest::newRow("129 entries") << "files:126" << "目录内文件数量过多（上限 128）";
+    QTest::newRow("a file of 8 MiB") << "big:0" << "";
+    QTest::newRow("a file one byte over 8 MiB") << "big:1" << "皮肤文件 anim/big.bin 超过 8MB 限制";
+    QTest::newRow("25 MiB in all") << "total:0" << "";
+    QTest::newRow("one byte over 25 MiB in all") << "total:1" << "皮肤包体积超过 25MB 限制";
+    QTest::newRow("manifest over 8 MiB") << "manifest:1" << "读取 skin.json 失败: 文件过大（上限 8 MB）";
+}
+
+void TestSkinsFolder::packageLimits()
+{
+    QFETCH(QString, layout);
+    QFETCH(QString, error);
+    const QString kind = layout.section(':', 0, 0);
+    const qint64 n = layout.section(':', 1).toLongLong();
+
+    putSkin(source(), "maid");
+    if (kind == "files") {
+        // skin.json, idle.png, the folder "extra" and its files.
+        for (qint64 i = 0; i < n; ++i)
+            putFile(source() + QString("/extra/%1.txt").arg(i), "x");
+    } else if (kind == "big") {
+        putSparse(source() + "/anim/big.bin", kMaxEntryBytes + n);
+    } else if (kind == "total") {
+        qint64 left = kMaxExtractedBytes + n - QFileInfo(source() + "/skin.json").size() - QFileInfo(source() + "/idle.png").size();
+        for (int i = 0; left > 0; ++i) {
+            putSparse(source() + QString("/filler%1").arg(i), qMin(left, kMaxEntryBytes));
+            left -= kMaxEntryBytes;
+        }
+    } else if (kind == "manifest") {
+        QFile manifestFile(source() + "/skin.json");
+        QVERIFY(manifestFile.resize(kMaxManifestBytes + n));
+    }
+
+    const auto result = store().importPath(source());
+    if (error.isEmpty()) {
+        QVERIFY2(result, result ? "" : qPrintable(result.error()));
+        QCOMPARE(filesBelow(store().folder() + "/maid"), filesBelow(source()));
+        QCOMPARE(entriesOf(store().folder()), QStringList{"maid"});
+    } else {
+        QCOMPARE(result.error(), error);
+        QCOMPARE(entriesOf(store().folder()), QStringList{}); // nor a staging folder
+    }
 }
 
 void TestSkinsFolder::reimportFromTheStoreKeepsTheSkin()

@@ -15,6 +15,8 @@ inline constexpr auto kHost = "app";
 void registerAppScheme();
 
 QUrl pageUrl(const QString &page);
+// The Content-Security-Policy every page is served with.
+const QByteArray &contentSecurityPolicy();
 bool isAppOrigin(const QUrl &url);
 
 // Data the host hands to its own pages by address rather than through a command, where a

@@ -8,14 +8,29 @@
 
 namespace ruvo::app {
 
-bool AppPage::acceptNavigationRequest(const QUrl &url, NavigationType, bool)
+bool AppPage::acceptNavigationRequest(const QUrl &url, NavigationType, bool isMainFrame)
 {
-    return isAppOrigin(url) || url.scheme() == QLatin1String("data") || url.scheme() == QLatin1String("blob")
+    if (isAppOrigin(url))
+        return true;
+    // The window itself never leaves the app: a blank or generated document in its place would
+    // lose the host and could pose as one of our pages. Frames inside a page may show them.
+    if (isMainFrame)
+        return false;
+    return url.scheme() == QLatin1String("data") || url.scheme() == QLatin1String("blob")
            || url.toString() == QLatin1String("about:blank");
 }
 
 AppPage::AppPage(QWebEngineProfile *profile, QObject *parent) : QWebEnginePage(profile, parent)
 {
+    // The engine commits "about:blank" and "about:srcdoc" in the window without asking
+    // acceptNavigationRequest. Such a window shows nothing and has lost its page: it gets its
+    // page back.
+    connect(this, &QWebEnginePage::urlChanged, this, [this](const QUrl &url) {
+        if (isAppOrigin(url))
+            m_appUrl = url;
+        else if (!url.isEmpty() && m_appUrl.isValid())
+            setUrl(m_appUrl);
+    });
     // Desktop notifications are the app's own reminders: granted to its pages, to nobody else.
     // Other requests keep the engine's default: never granted.
     connect(this, &QWebEnginePage::featurePermissionRequested, this, [this](const QUrl &origin, Feature feature) {

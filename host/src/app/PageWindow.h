@@ -17,6 +17,9 @@ public:
 protected:
     bool acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame) override;
     QWebEnginePage *createWindow(WebWindowType type) override;
+
+private:
+    QUrl m_appUrl; // the app page the window last showed
 };
 
 class PageWindow : public QWebEngineView {

@@ -1,5 +1,6 @@
 #include "app/SingleInstance.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QLocalSocket>
 #include <QStandardPaths>
@@ -9,10 +10,14 @@ namespace ruvo::app {
 
 static constexpr auto kName = "com.ruvo.pet";
 
-SingleInstance::SingleInstance(QObject *parent) : QObject(parent)
+static constexpr auto kWake = "wake";
+static constexpr auto kAnswer = "ok";
+
+SingleInstance::SingleInstance(QObject *parent, QString folder) : QObject(parent), m_folder(std::move(folder))
 {
     // The runtime folder is private to the user, so the lock is per user.
-    m_folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (m_folder.isEmpty())
+        m_folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
     if (m_folder.isEmpty())
         m_folder = QDir::tempPath();
     QDir().mkpath(m_folder);
@@ -34,9 +39,15 @@ SingleInstance::Claim SingleInstance::claim()
     connect(&m_server, &QLocalServer::newConnection, this, [this] {
         while (QLocalSocket *peer = m_server.nextPendingConnection()) {
             connect(peer, &QLocalSocket::readyRead, this, [this, peer] {
-                if (peer->readAll().contains("wake"))
+                while (peer->canReadLine()) {
+                    if (peer->readLine().trimmed() != kWake)
+                        continue;
                     emit secondLaunch();
-                peer->disconnectFromServer();
+                    // The answer tells the later start that a living instance took over.
+                    peer->write(QByteArray(kAnswer) + '\n');
+                    peer->disconnectFromServer(); // after the answer is written
+                    return;
+                }
             });
             connect(peer, &QLocalSocket::disconnected, peer, &QObject::deleteLater);
         }
@@ -48,22 +59,29 @@ SingleInstance::Claim SingleInstance::claim()
     return Claim::Primary;
 }
 
-bool SingleInstance::signalRunningInstance()
+SingleInstance::Wake SingleInstance::signalRunningInstance(int answerTimeoutMs)
 {
     const QString socket = QDir(m_folder).filePath(QString(kName) + ".sock");
     // The first instance may still be starting: give it a moment to listen.
     for (int attempt = 0; attempt < 40; ++attempt) {
         QLocalSocket peer;
         peer.connectToServer(socket);
-        if (peer.waitForConnected(250)) {
-            peer.write("wake\n");
-            peer.waitForBytesWritten(1000);
-            peer.waitForDisconnected(1000);
-            return true;
+        if (!peer.waitForConnected(250)) {
+            QThread::msleep(100);
+            continue;
         }
-        QThread::msleep(100);
+        // A stopped or hung instance still has its socket accepted by the system and our
+        // words buffered: only its answer shows that it is alive.
+        peer.write(QByteArray(kWake) + '\n');
+        const QDeadlineTimer deadline(answerTimeoutMs);
+        while (!peer.canReadLine() && !deadline.hasExpired()) {
+            if (!peer.waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime())))
+                && peer.state() != QLocalSocket::ConnectedState)
+                break; // gone without a word
+        }
+        return peer.canReadLine() && peer.readLine().trimmed() == kAnswer ? Wake::Answered : Wake::NotAnswering;
     }
-    return false;
+    return Wake::Unreachable;
 }
 
 } // namespace ruvo::app

@@ -8,6 +8,7 @@
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
+#include <QWebEngineSettings>
 
 namespace ruvo::app {
 
@@ -37,6 +38,9 @@ QWebEngineProfile *createProfile(const std::optional<QString> &storageDir, const
         profile->setCachePath(*storageDir + "/cache");
     }
     profile->setPersistentCookiesPolicy(QWebEngineProfile::ForcePersistentCookies);
+    // The pages read no files and reach no server themselves; both go through the host.
+    profile->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
+    profile->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
     profile->installUrlSchemeHandler(kScheme, new AppSchemeHandler(routes, profile));
 
     // The channel's client library ships inside Qt; the pages find it as a global.
@@ -45,6 +49,11 @@ QWebEngineProfile *createProfile(const std::optional<QString> &storageDir, const
         profile->scripts()->insert(documentScript("qwebchannel", QString::fromUtf8(channelJs.readAll())));
     if (qEnvironmentVariable("RUVO_E2E") == QLatin1String("1")) {
         QString flags = QStringLiteral("window.__RUVO_E2E__ = true;");
+        // Every policy violation from the first byte on, so a test sees the ones of start-up too.
+        flags += QStringLiteral("window.__RUVO_CSP_VIOLATIONS__ = [];"
+                                "document.addEventListener('securitypolicyviolation', e => "
+                                "window.__RUVO_CSP_VIOLATIONS__.push({ directive: e.effectiveDirective, "
+                                "blocked: e.blockedURI, sample: e.sample }));");
         // Lets a test start the program at a chosen instant, before any page loop first runs.
         // One offset taken here, so every window and every reload sees the same clock.
         bool ok = false;

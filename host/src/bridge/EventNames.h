@@ -35,4 +35,32 @@ inline const QStringList &hostOnly()
     return names;
 }
 
+// Whether a page may send an event of this name. Pages listen by exact name, but a name that
+// differs from a host event only in case or surrounding blanks, or that hides control or
+// blank characters, can only be meant to look like something it is not.
+inline bool pageMayEmit(const QString &name)
+{
+    if (name.isEmpty())
+        return false;
+    for (const char32_t c : name.toUcs4()) {
+        switch (QChar::category(c)) {
+        case QChar::Other_Control:
+        case QChar::Other_Format:
+        case QChar::Separator_Space:
+        case QChar::Separator_Line:
+        case QChar::Separator_Paragraph:
+            return false;
+        default:
+            if (QChar::isSpace(c))
+                return false;
+        }
+    }
+    const QString folded = name.trimmed().toCaseFolded();
+    for (const QString &host : hostOnly()) {
+        if (folded == host.toCaseFolded())
+            return false;
+    }
+    return true;
+}
+
 } // namespace ruvo::events

@@ -53,7 +53,7 @@ void HostObject::invoke(int callId, const QString &name, const QString &argsJson
 
 void HostObject::emitEvent(const QString &name, const QString &payloadJson)
 {
-    if (!trusted() || events::hostOnly().contains(name))
+    if (!trusted() || !events::pageMayEmit(name))
         return;
     const auto payload = json::parse(payloadJson.toUtf8());
     m_bus.emitAll(name, payload ? *payload : QJsonValue());

@@ -3,7 +3,11 @@
 #include "skins/SkinFiles.h"
 #include "skins/SkinPaths.h"
 
+#include <QtEndian>
+
+#include <cstring>
 #include <filesystem>
+#include <optional>
 #include <zip.h>
 
 namespace ruvo::skins {
@@ -40,6 +44,65 @@ Result<QByteArray> readCapped(zip_file_t *file)
     return content;
 }
 
+// The names of the central directory's records, in their order, as raw bytes; nothing when
+// the directory cannot be walked.
+std::optional<QList<QByteArray>> centralDirectoryNames(const QByteArray &bytes)
+{
+    const auto *data = reinterpret_cast<const uchar *>(bytes.constData());
+    const quint64 size = quint64(bytes.size());
+    const auto has = [size](quint64 at, quint64 n) { return at <= size && n <= size - at; };
+    const auto signature = [&](quint64 at, const char *sig) { return has(at, 4) && std::memcmp(data + at, sig, 4) == 0; };
+
+    // The end record: 22 bytes and a comment of up to 65535, searched from the end.
+    if (size < 22)
+        return std::nullopt;
+    std::optional<quint64> end;
+    for (quint64 at = size - 22;; --at) {
+        if (signature(at, "PK\x05\x06")) {
+            end = at;
+            break;
+        }
+        if (at == 0 || size - 22 - at >= 65535)
+            break;
+    }
+    if (!end)
+        return std::nullopt;
+    quint64 count = qFromLittleEndian<quint16>(data + *end + 10);
+    quint64 offset = qFromLittleEndian<quint32>(data + *end + 16);
+    if (count == 0xffff || offset == 0xffffffff) {
+        // ZIP64: the locator sits right before the end record.
+        if (*end < 20 || !signature(*end - 20, "PK\x06\x07"))
+            return std::nullopt;
+        const quint64 record = qFromLittleEndian<quint64>(data + *end - 20 + 8);
+        if (!has(record, 56) || !signature(record, "PK\x06\x06"))
+            return std::nullopt;
+        count = qFromLittleEndian<quint64>(data + record + 32);
+        offset = qFromLittleEndian<quint64>(data + record + 48);
+    }
+    if (count > quint64(kMaxArchiveEntries))
+        return std::nullopt;
+    QList<QByteArray> names;
+    quint64 at = offset;
+    for (quint64 i = 0; i < count; ++i) {
+        if (!has(at, 46) || !signature(at, "PK\x01\x02"))
+            return std::nullopt;
+        const quint64 nameLength = qFromLittleEndian<quint16>(data + at + 28);
+        const quint64 extraLength = qFromLittleEndian<quint16>(data + at + 30);
+        const quint64 commentLength = qFromLittleEndian<quint16>(data + at + 32);
+        if (!has(at + 46, nameLength))
+            return std::nullopt;
+        names << QByteArray(bytes.constData() + at + 46, qsizetype(nameLength));
+        at += 46 + nameLength + extraLength + commentLength;
+    }
+    return names;
+}
+
+// A raw entry name for a message: separators as "/", a NUL written out.
+QString shownName(const QByteArray &raw)
+{
+    return QString::fromUtf8(raw).replace(u'\\', u'/').replace(QChar(0), QStringLiteral("\\0"));
+}
+
 } // namespace
 
 void SkinArchive::Closer::operator()(zip *archive) const
@@ -55,6 +118,8 @@ SkinArchive::SkinArchive(QByteArray bytes, zip *archive) : m_bytes(std::move(byt
 
 Result<SkinArchive> SkinArchive::open(const QByteArray &bytes)
 {
+    if (bytes.size() > kMaxArchiveBytes)
+        return fail(QStringLiteral("无法打开 zip 文件: %1").arg(files::tooLargeMessage(kMaxArchiveBytes)));
     zip_error_t error;
     zip_error_init(&error);
     zip_source_t *source = zip_source_buffer_create(bytes.constData(), zip_uint64_t(bytes.size()), 0, &error);
@@ -76,6 +141,11 @@ Result<SkinArchive> SkinArchive::open(const QByteArray &bytes)
         return fail(QStringLiteral("无法打开 zip 文件: %1").arg(archiveError(archive)));
     if (opened.m_entries > kMaxArchiveEntries)
         return fail(QStringLiteral("zip 内文件数量过多（上限 128）"));
+    // libzip has read the same directory; one it could read and we cannot is no archive we take.
+    auto names = centralDirectoryNames(bytes);
+    if (!names || names->size() != opened.m_entries)
+        return fail(QStringLiteral("无法打开 zip 文件: 中央目录无法读取"));
+    opened.m_rawNames = std::move(*names);
     return opened;
 }
 
@@ -117,8 +187,9 @@ Result<void> SkinArchive::extractTo(const QString &staging, const QString &prefi
                 continue;
             rest = name.mid(prefix.size());
         }
-        if (rest.isEmpty() || !isSafeRelativePath(rest))
-            return fail(QStringLiteral("压缩包内包含不安全路径: %1").arg(name));
+        if (rest.isEmpty() || !isSafeRelativePath(rest) || m_rawNames.at(i).contains('\0'))
+            return fail(QStringLiteral("压缩包内包含不安全路径: %1")
+                            .arg(m_rawNames.at(i).contains('\0') ? shownName(m_rawNames.at(i)) : name));
 
         const QString relative = toPosixRelative(rest);
         const QString target = staging + u'/' + relative;

@@ -2,8 +2,10 @@
 // Reads a skin package from a ZIP archive held in memory. The sizes an archive declares are
 // never trusted: every entry is read with its own cap and the caps are counted as read.
 #include "common/Result.h"
+#include "skins/SkinLimits.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <memory>
 
@@ -11,13 +13,10 @@ struct zip;
 
 namespace ruvo::skins {
 
-inline constexpr qint64 kMaxArchiveEntries = 128;
-inline constexpr qint64 kMaxEntryBytes = 8 * 1024 * 1024;        // read per entry; the rest is dropped
-inline constexpr qint64 kMaxExtractedBytes = 25 * 1024 * 1024;   // read from all entries together
 
 class SkinArchive {
 public:
-    // Opens the archive and checks the entry limit.
+    // Opens the archive and checks its size and the entry limit.
     static Result<SkinArchive> open(const QByteArray &bytes);
 
     // "" when "skin.json" is at the root, "<folder>/" when it is one folder deep.
@@ -36,6 +35,9 @@ private:
     QByteArray m_bytes; // libzip reads from this buffer without owning it
     std::unique_ptr<zip, Closer> m_archive;
     qint64 m_entries = 0;
+    // The entry names exactly as stored, in archive order. libzip turns a NUL inside a name
+    // into a blank, which would let "extra\0.png" pass as "extra .png".
+    QList<QByteArray> m_rawNames;
 };
 
 } // namespace ruvo::skins

@@ -75,8 +75,8 @@ Answer importSkinZipBytes(const Call &call, const SkinsChanged &changed)
 Answer deleteCustomSkin(const Call &call, const SkinsChanged &changed)
 {
     const QString id = call.text(QStringLiteral("id"));
-    // An unsafe id is refused before the data directory is touched.
-    if (!isSafeRelativePath(id))
+    // An invalid id is refused before the data directory is touched.
+    if (!isValidSkinId(id))
         return Answer::failure(QStringLiteral("无效的皮肤 id"));
     const auto store = openStore();
     if (!store)
@@ -85,6 +85,14 @@ Answer deleteCustomSkin(const Call &call, const SkinsChanged &changed)
         return Answer::failure(removed.error());
     changed();
     return Answer::result();
+}
+
+Result<CustomPicture> readCustomPicture(const QString &relative)
+{
+    const auto store = openStore();
+    if (!store)
+        return fail(store.error());
+    return readPictureAt(store->folder(), relative);
 }
 
 } // namespace ruvo::skins

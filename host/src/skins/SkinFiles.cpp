@@ -97,16 +97,23 @@ bool existsNoFollow(const QString &path)
     return ::lstat(QFile::encodeName(path).constData(), &info) == 0;
 }
 
-Result<QByteArray> readRegularFile(const QString &path)
+QString tooLargeMessage(qint64 maxBytes) { return QStringLiteral("文件过大（上限 %1 MB）").arg(maxBytes / (1024 * 1024)); }
+
+Result<QByteArray> readRegularFile(const QString &path, qint64 maxBytes)
 {
     Fd file;
     struct stat info;
     if (auto opened = openRegularForReading(path, file, info); !opened)
         return fail(opened.error());
+    if (maxBytes >= 0 && info.st_size > maxBytes)
+        return fail(tooLargeMessage(maxBytes));
     QByteArray bytes;
     bytes.reserve(qsizetype(info.st_size));
-    if (auto read = readChunks(file.fd, [&bytes](const char *data, qsizetype n) {
+    if (auto read = readChunks(file.fd, [&bytes, maxBytes](const char *data, qsizetype n) {
             bytes.append(data, n);
+            // A file that grows while it is read is held to the same limit.
+            if (maxBytes >= 0 && bytes.size() > maxBytes)
+                return Result<void>(fail(tooLargeMessage(maxBytes)));
             return Result<void>();
         });
         !read)
@@ -114,7 +121,7 @@ Result<QByteArray> readRegularFile(const QString &path)
     return bytes;
 }
 
-Result<QByteArray> readFileWithin(const QString &canonicalRoot, const QString &path)
+static Result<QString> resolveWithin(const QString &canonicalRoot, const QString &path)
 {
     errno = 0;
     const auto resolved = canonical(path);
@@ -122,7 +129,34 @@ Result<QByteArray> readFileWithin(const QString &canonicalRoot, const QString &p
         return fail(ruvo::files::systemMessage(errno ? errno : ENOENT));
     if (!isWithin(canonicalRoot, *resolved))
         return fail(kOutside);
-    return readRegularFile(*resolved);
+    return *resolved;
+}
+
+Result<QByteArray> readFileWithin(const QString &canonicalRoot, const QString &path, qint64 maxBytes)
+{
+    const auto resolved = resolveWithin(canonicalRoot, path);
+    if (!resolved)
+        return fail(resolved.error());
+    return readRegularFile(*resolved, maxBytes);
+}
+
+Result<void> checkReadableWithin(const QString &canonicalRoot, const QString &path)
+{
+    const auto resolved = resolveWithin(canonicalRoot, path);
+    if (!resolved)
+        return fail(resolved.error());
+    Fd file;
+    struct stat info;
+    return openRegularForReading(*resolved, file, info);
+}
+
+Result<qint64> regularFileSize(const QString &path)
+{
+    Fd file;
+    struct stat info;
+    if (auto opened = openRegularForReading(path, file, info); !opened)
+        return fail(opened.error());
+    return qint64(info.st_size);
 }
 
 Result<void> writeFile(const QString &path, const QByteArray &bytes)

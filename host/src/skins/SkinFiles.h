@@ -22,11 +22,21 @@ bool isWithin(const QString &root, const QString &path);
 // Whether something (a link included, even a dangling one) sits at `path`.
 bool existsNoFollow(const QString &path);
 
-// The whole content of a regular file. The error is the system's message.
-Result<QByteArray> readRegularFile(const QString &path);
+// The whole content of a regular file. The error is the system's message. With `maxBytes`
+// set, a larger file is refused before it is read.
+Result<QByteArray> readRegularFile(const QString &path, qint64 maxBytes = -1);
 
 // As above, refused when `path` resolves outside `canonicalRoot`.
-Result<QByteArray> readFileWithin(const QString &canonicalRoot, const QString &path);
+Result<QByteArray> readFileWithin(const QString &canonicalRoot, const QString &path, qint64 maxBytes = -1);
+
+// Whether `path` is a regular file inside `canonicalRoot` that can be opened for reading.
+Result<void> checkReadableWithin(const QString &canonicalRoot, const QString &path);
+
+// The size of the regular file at `path`, links followed.
+Result<qint64> regularFileSize(const QString &path);
+
+// "文件过大（上限 N MB）"
+QString tooLargeMessage(qint64 maxBytes);
 
 // Creates or truncates a regular file; an existing link at `path` is not followed.
 Result<void> writeFile(const QString &path, const QByteArray &bytes);

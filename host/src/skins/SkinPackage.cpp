@@ -3,24 +3,67 @@
 #include "common/Json.h"
 #include "common/Text.h"
 #include "skins/SkinFiles.h"
+#include "skins/SkinLimits.h"
 #include "skins/SkinPaths.h"
 
+#include <QFile>
 #include <QFileInfo>
+#include <QUrl>
 
 #include <algorithm>
+#include <sys/stat.h>
 
 namespace ruvo::skins {
 
 QJsonObject CustomSkinPackage::toJson() const
 {
-    return QJsonObject{{"id", id}, {"manifest", manifest}, {"assets", assets}};
+    return QJsonObject{{"id", id}, {"manifest", manifest}, {"assets", assets}, {"assetBase", assetBase}};
 }
 
-QString dataAddress(const QString &dataType, const QByteArray &bytes)
+QString assetBaseFor(const QString &id, const QString &folder)
 {
-    return QStringLiteral("data:") + dataType + QStringLiteral(";base64,") + QString::fromLatin1(bytes.toBase64());
+    // Installing a skin writes its files anew, so the manifest's change time and the folder's
+    // identity tell one installation from the next.
+    struct stat manifestInfo {}, folderInfo {};
+    ::stat(QFile::encodeName(folder + QStringLiteral("/skin.json")).constData(), &manifestInfo);
+    ::stat(QFile::encodeName(folder).constData(), &folderInfo);
+    const QString stamp = QStringLiteral("%1-%2-%3")
+                              .arg(quint64(manifestInfo.st_mtim.tv_sec) * 1000000000ull + quint64(manifestInfo.st_mtim.tv_nsec), 0, 36)
+                              .arg(quint64(manifestInfo.st_size), 0, 36)
+                              .arg(quint64(folderInfo.st_ino), 0, 36);
+    return QLatin1String(kPictureOrigin) + QLatin1String(kPicturePath) + QString::fromLatin1(QUrl::toPercentEncoding(id)) + u'/'
+           + stamp + u'/';
 }
 
+QString pictureAddress(const QString &base, const QString &file)
+{
+    QStringList parts = pathComponents(file);
+    for (QString &part : parts)
+        part = QString::fromLatin1(QUrl::toPercentEncoding(part));
+    return base + parts.join(u'/');
+}
+
+Result<CustomPicture> readPictureAt(const QString &skinsFolder, const QString &relative)
+{
+    // "<id>/<stamp>/<file>": the stamp only keeps addresses of different installations apart.
+    const QStringList parts = relative.split(u'/');
+    if (parts.size() < 3 || !isSafeRelativePath(parts[0]) || parts[0].contains(u'\\'))
+        return fail(QStringLiteral("皮肤路径不安全: %1").arg(relative));
+    const QString file = parts.mid(2).join(u'/');
+    if (!isSafeRelativePath(file))
+        return fail(QStringLiteral("皮肤路径不安全: %1").arg(file));
+    const auto dataType = pictureDataType(file);
+    if (!dataType)
+        return fail(QStringLiteral("不支持的图片格式: %1").arg(file));
+    const QString folder = skinsFolder + u'/' + parts[0];
+    const auto root = files::canonical(folder);
+    if (!root)
+        return fail(QStringLiteral("找不到皮肤 %1").arg(parts[0]));
+    auto bytes = files::readFileWithin(*root, folder + u'/' + toPosixRelative(file));
+    if (!bytes)
+        return fail(QStringLiteral("读取素材 %1 失败: %2").arg(file, bytes.error()));
+    return CustomPicture{*dataType, std::move(*bytes)};
+}
 
 // The state names in the order the manifest writes them (Qt's objects sort their keys, and the
 // first faulty picture in the author's order is the one to report).
@@ -62,14 +105,16 @@ static QStringList statePictures(const QByteArray &manifestText, const QJsonObje
     return pictures;
 }
 
-Result<CustomSkinPackage> readSkinPackage(const QString &folder)
+Result<CustomSkinPackage> readSkinPackage(const QString &folder, const QString &addressBase)
 {
     const QString manifestPath = folder + QStringLiteral("/skin.json");
     const auto root = files::canonical(folder);
     if (!root || !QFileInfo::exists(manifestPath))
         return fail(QStringLiteral("目录中缺少 skin.json"));
 
-    const auto text = files::readFileWithin(*root, manifestPath);
+    // A manifest larger than an archive entry may be is no manifest; reading it whole would
+    // hold the event thread for nothing.
+    const auto text = files::readFileWithin(*root, manifestPath, kMaxManifestBytes);
     if (!text)
         return fail(QStringLiteral("读取 skin.json 失败: %1").arg(text.error()));
     if (!isValidUtf8(*text))
@@ -86,19 +131,19 @@ Result<CustomSkinPackage> readSkinPackage(const QString &folder)
     if (!parsed->isObject() || !id.isString() || !isValidSkinId(id.toString()))
         return fail(QStringLiteral("skin.json 缺少合法的 id"));
     package.id = id.toString();
+    package.assetBase = addressBase;
 
     for (const QString &file : statePictures(*text, package.manifest)) {
         if (!isSafeRelativePath(file))
             return fail(QStringLiteral("皮肤路径不安全: %1").arg(file));
-        const auto dataType = pictureDataType(file);
-        if (!dataType)
+        if (!pictureDataType(file))
             return fail(QStringLiteral("不支持的图片格式: %1").arg(file));
         if (package.assets.contains(file))
             continue; // two poses sharing one picture
-        const auto bytes = files::readFileWithin(*root, folder + u'/' + toPosixRelative(file));
-        if (!bytes)
-            return fail(QStringLiteral("读取素材 %1 失败: %2").arg(file, bytes.error()));
-        package.assets.insert(file, dataAddress(*dataType, *bytes));
+        // Opened, not read: the pages fetch the bytes by address when they draw them.
+        if (auto readable = files::checkReadableWithin(*root, folder + u'/' + toPosixRelative(file)); !readable)
+            return fail(QStringLiteral("读取素材 %1 失败: %2").arg(file, readable.error()));
+        package.assets.insert(file, addressBase.isEmpty() ? QString() : pictureAddress(addressBase, file));
     }
     return package;
 }

@@ -3,6 +3,7 @@
 #include "common/Files.h"
 #include "skins/SkinArchive.h"
 #include "skins/SkinFiles.h"
+#include "skins/SkinLimits.h"
 #include "skins/SkinPaths.h"
 #include "skins/SkinTreeCopy.h"
 
@@ -96,7 +97,8 @@ Result<QList<CustomSkinPackage>> SkinStore::list() const
 
     QList<CustomSkinPackage> packages;
     for (const QString &name : names) {
-        auto package = readSkinPackage(folder() + u'/' + name);
+        const QString skinFolder = folder() + u'/' + name;
+        auto package = readSkinPackage(skinFolder, assetBaseFor(name, skinFolder));
         if (package)
             packages << std::move(package.value());
     }
@@ -113,7 +115,8 @@ Result<CustomSkinPackage> SkinStore::importPath(const QString &path) const
     if (info.isFile()) {
         if (!hasZipExtension(path))
             return fail(QStringLiteral("仅支持拖入文件夹或 .zip 压缩包"));
-        const auto bytes = files::readRegularFile(path);
+        // The size first: a file too large to be a package is refused before it is read.
+        const auto bytes = files::readRegularFile(path, kMaxArchiveBytes);
         if (!bytes)
             return fail(QStringLiteral("读取 zip 文件失败: %1").arg(bytes.error()));
         return importZip(*bytes);
@@ -175,21 +178,19 @@ Result<CustomSkinPackage> SkinStore::install(const QString &id) const
         return fail(QStringLiteral("创建目标目录失败: %1").arg(moved.error()));
     }
     files::removeTree(backupFolder());
-    return readSkinPackage(target);
+    return readSkinPackage(target, assetBaseFor(id, target));
 }
 
 Result<void> SkinStore::remove(const QString &id) const
 {
-    if (!isSafeRelativePath(id))
+    // An id names one skin folder: no path inside a skin, no way out of the store.
+    if (!isValidSkinId(id))
         return fail(QStringLiteral("无效的皮肤 id"));
     if (auto ready = ensureFolder(); !ready)
         return fail(ready.error());
-    const QString target = folder() + u'/' + toPosixRelative(id);
-    // The folders above the target must stay inside the store; a link among them is not
-    // followed out of it. The target itself, if a link, is removed as a link.
-    const auto store = files::canonical(folder());
-    const auto parent = files::canonical(QFileInfo(target).path());
-    if (!store || !parent || !files::isWithin(*store, *parent) || !files::existsNoFollow(target))
+    const QString target = folder() + u'/' + id;
+    // The target itself, if a link, is removed as a link, never followed.
+    if (!files::existsNoFollow(target))
         return {};
     if (auto removed = files::removeTree(target); !removed)
         return fail(QStringLiteral("删除皮肤失败: %1").arg(removed.error()));

@@ -1,6 +1,7 @@
 #include "skins/SkinTreeCopy.h"
 
 #include "skins/SkinFiles.h"
+#include "skins/SkinLimits.h"
 
 #include <QSet>
 
@@ -75,17 +76,43 @@ private:
         if (type == fs::file_type::directory) {
             if (m_descent.contains(source) || files::isWithin(m_targetRoot, source))
                 return {};
+            if (auto counted = countEntry(); !counted)
+                return counted;
             return copyFolder(source, target);
         }
         if (type != fs::file_type::regular)
             return {};
+        if (auto counted = countEntry(); !counted)
+            return counted;
+        const auto size = files::regularFileSize(source);
+        if (!size)
+            return fail(QStringLiteral("复制文件失败: %1").arg(size.error()));
+        if (*size > kMaxEntryBytes)
+            return fail(QStringLiteral("皮肤文件 %1 超过 8MB 限制").arg(relativeName(source)));
+        m_totalBytes += *size;
+        if (m_totalBytes > kMaxExtractedBytes)
+            return fail(QStringLiteral("皮肤包体积超过 25MB 限制"));
         if (auto copied = files::copyFile(source, target); !copied)
             return fail(QStringLiteral("复制文件失败: %1").arg(copied.error()));
         return {};
     }
 
+    Result<void> countEntry()
+    {
+        if (++m_entries > kMaxArchiveEntries)
+            return fail(QStringLiteral("目录内文件数量过多（上限 128）"));
+        return {};
+    }
+
+    QString relativeName(const QString &canonicalSource) const
+    {
+        return canonicalSource.mid(m_sourceRoot.size() + 1);
+    }
+
     QString m_sourceRoot;
     QString m_targetRoot;
+    qint64 m_entries = 0;
+    qint64 m_totalBytes = 0;
     QSet<QString> m_descent; // canonical folders on the current descent
 };
 

@@ -10,6 +10,10 @@ namespace ruvo::skins {
 // `source`; links leading out of it, dangling links, pipes, sockets and devices are left
 // out. A folder met twice on one descent (a link cycle) and the target itself, should it
 // lie inside the source, are not copied.
+//
+// The copy is held to what one skin package may hold (SkinLimits.h): at most 128 files and
+// folders, no file over 8 MiB, 25 MiB in all. Sizes are checked before a file is copied, so a
+// huge folder costs no more than its refusal.
 Result<void> copyTree(const QString &source, const QString &target);
 
 } // namespace ruvo::skins

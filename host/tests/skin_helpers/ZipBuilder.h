@@ -32,16 +32,26 @@ inline QByteArray buildZip(const QList<ZipEntry> &entries)
     QList<QByteArray> contents;
     for (const ZipEntry &entry : entries)
         contents << (entry.generatedSize >= 0 ? patternBytes(entry.generatedSize) : entry.content);
+    // libzip takes names as C strings: a name holding NUL goes in with a stand-in byte of the
+    // same length ("|"), put back in the finished bytes below.
+    QList<QPair<QByteArray, QByteArray>> nulNames;
     for (qsizetype i = 0; i < entries.size(); ++i) {
         const ZipEntry &entry = entries[i];
+        QByteArray name = entry.name;
+        if (name.contains('\0')) {
+            name.replace('\0', '|');
+            nulNames << qMakePair(name, entry.name);
+        }
         zip_int64_t index;
-        if (entry.name.endsWith('/')) {
-            index = zip_dir_add(archive, entry.name.constData(), ZIP_FL_ENC_UTF_8);
+        if (name.endsWith('/')) {
+            index = zip_dir_add(archive, name.constData(), ZIP_FL_ENC_UTF_8);
         } else {
             zip_source_t *source = zip_source_buffer(archive, contents[i].constData(), zip_uint64_t(contents[i].size()), 0);
-            index = zip_file_add(archive, entry.name.constData(), source, ZIP_FL_ENC_UTF_8);
+            index = zip_file_add(archive, name.constData(), source, ZIP_FL_ENC_UTF_8);
         }
-        Q_ASSERT_X(index >= 0, "buildZip", zip_strerror(archive));
+        // Checked in every build: a fixture entry that libzip refused would vanish silently.
+        if (index < 0)
+            qFatal("buildZip: %s", zip_strerror(archive));
         zip_set_file_compression(archive, zip_uint64_t(index), entry.deflate ? ZIP_CM_DEFLATE : ZIP_CM_STORE, 1);
     }
     const int closed = zip_close(archive);
@@ -56,6 +66,9 @@ inline QByteArray buildZip(const QList<ZipEntry> &entries)
     zip_source_read(buffer, bytes.data(), zip_uint64_t(bytes.size()));
     zip_source_close(buffer);
     zip_source_free(buffer);
+    // The local header and the central directory both hold the name.
+    for (const auto &[standIn, real] : nulNames)
+        bytes.replace(standIn, real);
     return bytes;
 }
 
