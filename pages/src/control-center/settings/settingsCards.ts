@@ -20,6 +20,7 @@ export const settingsCards: SettingsCardEntry[] = [
     title: '微信生态与桌面联动',
     desc: '登录微信时自动唤醒桌宠、显示在线状态，并按微信账号隔离保存你的私密数据。',
   },
+  { id: 'llm', load: () => import('../../ai/gateway/LlmSettingsCard.vue') },
   { id: 'shortcuts', load: () => import('./ShortcutsCard.vue') },
   { id: 'autostart', load: () => import('./AutostartCard.vue') },
   { id: 'backup', load: () => import('./BackupEntryCard.vue') },
