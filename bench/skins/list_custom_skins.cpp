@@ -1,5 +1,6 @@
 // Times `list_custom_skins` over a store of 20 custom skins, each naming 9 pictures of
-// 200 KB. Prints figures only. Goal: under 200 ms for the whole answer.
+// 200 KB, and the app scheme's reading of one picture by its address. Prints figures only.
+// Goal: under 20 ms for the whole answer as the bridge sends it; no picture in it.
 #include "bridge/CommandTable.h"
 #include "common/Json.h"
 #include "skins/SkinCommands.h"
@@ -16,6 +17,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <cstring>
 #include <cstdio>
 #include <functional>
 #include <vector>
@@ -83,7 +85,7 @@ int main(int argc, char *argv[])
     std::printf("list_custom_skins: %d skins x %d pictures of %d KB\n", kSkins, int(kStates.size()), kPictureBytes / 1024);
     const int runs = 15;
     qsizetype answerBytes = 0;
-    report("store listing (read, Base64)", runs, [&] {
+    report("store listing (manifests, pictures checked)", runs, [&] {
         const auto listed = store.list();
         if (!listed || listed->size() != kSkins)
             qFatal("listing failed");
@@ -98,6 +100,13 @@ int main(int argc, char *argv[])
         const QString text = QString::fromUtf8(ruvo::json::compact(answer.value));
         answerBytes = text.size();
     });
-    std::printf("answer text: %.1f MB\n", double(answerBytes) / 1e6);
+    std::printf("answer text: %.1f KB\n", double(answerBytes) / 1e3);
+    const auto listed = store.list();
+    const QString address = listed->first().assets.begin()->toString();
+    report("one picture by address (200 KB)", runs, [&] {
+        const auto picture = ruvo::skins::readCustomPicture(address.mid(qsizetype(std::strlen("ruvo://app/__skins/"))));
+        if (!picture || picture->bytes.size() != kPictureBytes)
+            qFatal("picture not served");
+    });
     return 0;
 }
