@@ -11,7 +11,7 @@ DEB_PACKAGES=(
   qt6-multimedia-dev libqt6sql6-sqlite qtkeychain-qt6-dev
   libzip-dev libx11-dev libxss-dev libxext-dev libxtst-dev libxcb1-dev
   fonts-noto-cjk fonts-noto-color-emoji
-  xvfb xauth openbox xcompmgr xdotool x11-utils imagemagick procps
+  xvfb xauth openbox xcompmgr xdotool x11-utils x11-xserver-utils imagemagick procps
   dbus dbus-x11 gnome-keyring libsecret-tools trayer
   openssl libssl3
   clang libclang-rt-14-dev
