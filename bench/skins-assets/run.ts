@@ -37,12 +37,7 @@ console.log(`generator unchanged: median ${unchanged[2].toFixed(0)} ms (goal ≈
 
 const app = await App.start()
 try {
-  for (const e of SkinCatalog) {
-    const urls = [
-      ...e.poses.flatMap((p) => [`/skins/${e.id}/${p.file}`, ...(p.anim ? [`/skins/${e.id}/${p.anim.sheet}`] : [])]),
-      `/skins/${e.id}/${e.walkAnim.sheet}`,
-      `/avatars/avatar_${e.id}.webp`,
-    ]
+  const measure = async (urls: string[]) => {
     const times = await app.evaluate<number[]>(
       'pet',
       `(async (urls) => { const out = [];
@@ -56,7 +51,15 @@ try {
          return out })(${JSON.stringify(urls)})`,
     )
     times.sort((a, b) => a - b)
-    console.log(`fetch + decode of ${e.id}'s ${urls.length} pictures: median ${times[times.length >> 1].toFixed(1)} ms, max ${times[times.length - 1].toFixed(1)} ms over ${runs} (goal median < 150 ms)`)
+    return `median ${times[times.length >> 1].toFixed(1)} ms, max ${times[times.length - 1].toFixed(1)} ms`
+  }
+  for (const e of SkinCatalog) {
+    const stills = e.poses.map((p) => `/skins/${e.id}/${p.file}`)
+    const sheets = [...e.poses.filter((p) => p.anim).map((p) => `/skins/${e.id}/${p.anim!.sheet}`), `/skins/${e.id}/${e.walkAnim.sheet}`]
+    const avatar = `/avatars/avatar_${e.id}.webp`
+    const working = [`/skins/${e.id}/working.webp`, ...sheets.filter((s) => s.includes('/working_sheet') || s.includes('/walk_sheet'))]
+    console.log(`${e.id}: all ${stills.length + sheets.length + 1} pictures ${await measure([...stills, ...sheets, avatar])} (goal median < 150 ms); ` +
+      `8 stills + avatar ${await measure([...stills, avatar])}; one pose (still, its sheet, walk sheet) ${await measure(working)}; over ${runs} runs`)
   }
 } finally {
   await app.stop()

@@ -1,8 +1,8 @@
 // Draws the six built-in skins and writes them as WebP, with each skin's skin.json written
 // from the catalogue. Run by the pages build; does nothing when its inputs have not changed.
 import { createHash } from 'node:crypto'
-import { spawn, spawnSync } from 'node:child_process'
-import { existsSync, mkdirSync, readFileSync, readdirSync, renameSync, rmSync, writeFileSync } from 'node:fs'
+import { spawn } from 'node:child_process'
+import { existsSync, mkdirSync, readFileSync, readdirSync, renameSync, rmSync, statSync, writeFileSync } from 'node:fs'
 import { availableParallelism } from 'node:os'
 import { dirname, join, relative, resolve } from 'node:path'
 import { fileURLToPath } from 'node:url'
@@ -185,7 +185,7 @@ export function svgToPng(svg: string): Promise<Buffer> {
 export async function svgToWebp(svg: string, quality: number): Promise<Buffer> {
   const png = await svgToPng(svg)
   // No -mt: one thread keeps the encoder's choices, and so the bytes, the same every run.
-  return run('cwebp', ['-quiet', '-q', String(quality), '-alpha_q', '100', '-m', '4', '-sharp_yuv', '-metadata', 'none', '-o', '-', '--', '-'], png)
+  return run('cwebp', ['-quiet', '-q', String(quality), '-alpha_q', '100', '-alpha_filter', 'best', '-m', '4', '-sharp_yuv', '-metadata', 'none', '-o', '-', '--', '-'], png)
 }
 
 async function pool<T>(items: T[], width: number, work: (item: T) => Promise<void>): Promise<void> {
@@ -199,9 +199,19 @@ async function pool<T>(items: T[], width: number, work: (item: T) => Promise<voi
   await Promise.all(lanes)
 }
 
-function toolVersion(cmd: string, arg: string): string {
-  const r = spawnSync(cmd, [arg], { encoding: 'utf8' })
-  return r.status === 0 ? `${cmd} ${r.stdout.trim()}` : `${cmd} missing`
+// A tool is identified by its program file's size and time: asking it for its version costs
+// a process start on every build, which would be most of an unchanged build's time.
+function toolStamp(cmd: string): string {
+  for (const dir of (process.env.PATH ?? '').split(':')) {
+    if (!dir) continue
+    try {
+      const st = statSync(join(dir, cmd))
+      if (st.isFile()) return `${cmd} ${join(dir, cmd)} ${st.size} ${st.mtimeMs}`
+    } catch {
+      // not in this folder
+    }
+  }
+  return `${cmd} missing`
 }
 
 function sha256(data: string | Buffer): string {
@@ -217,7 +227,7 @@ export function inputHash(root = REPO_ROOT): string {
     join(root, 'pages', 'src', 'pet', 'skins', 'types.ts'),
   ]
   for (const file of sources) h.update(relative(root, file)).update('\0').update(readFileSync(file)).update('\0')
-  h.update(toolVersion('rsvg-convert', '--version')).update(toolVersion('cwebp', '-version'))
+  h.update(toolStamp('rsvg-convert')).update(toolStamp('cwebp'))
   return h.digest('hex')
 }
 
@@ -279,14 +289,19 @@ export async function buildSkins(options: BuildOptions = {}): Promise<BuildResul
   const all = jobs().filter((j) => !partial || options.only!.some((id) => j.local.startsWith(`${id}/`) || j.local === `avatars/avatar_${id}.webp`))
   const files = new Map<string, BuiltFile>()
   const width = options.parallel ?? Math.max(1, Math.min(4, availableParallelism()))
-  await pool(all, width, async (job) => {
+  // The contact sheet is the longest single drawing: it goes first, beside the others.
+  const sheet: Job = { served: '', local: '', width: 0, height: 0, kind: 'webp' }
+  await pool(partial ? all : [sheet, ...all], width, async (job) => {
+    if (job === sheet) {
+      writeIfChanged(contactSheet, await svgToPng(contactSheetSvg(SkinCatalog)))
+      return
+    }
     const data = job.kind === 'json' ? Buffer.from(job.json!()) : await svgToWebp(job.svg!(), job.quality!)
     writeIfChanged(join(outDir, job.local), data)
     files.set(job.local, { served: job.served, local: job.local, width: job.width, height: job.height, bytes: data.length, sha256: sha256(data) })
   })
   const ordered = all.map((j) => files.get(j.local)!)
   if (!partial) {
-    writeIfChanged(contactSheet, await svgToPng(contactSheetSvg(SkinCatalog)))
     // Only files of this build stay: a renamed pose leaves nothing stale to embed.
     const keep = new Set(ordered.map((f) => f.local))
     for (const id of [...SkinCatalog.map((e) => e.id), 'avatars']) {

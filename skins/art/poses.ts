@@ -198,7 +198,7 @@ function talk(p: Persona, k: number): Figure {
 
 function walk(p: Persona, k: number): Figure {
   const f = baseFigure()
-  f.faceDx = 5
+  f.faceDx = 6
   f.feetRight = true
   f.lean = 3
   f.eyes = 'open'

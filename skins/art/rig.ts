@@ -569,6 +569,11 @@ function eye(x: number, y: number, side: -1 | 1, c: Ctx): string {
       ].join('')
     }
     default: {
+      // Turned right: the far eye narrows and both look the way the character faces.
+      const turn = Math.min(1, Math.max(0, f.faceDx / 6))
+      const squeeze = side < 0 ? 1 - 0.16 * turn : 1
+      const look = turn * (dog ? 1.2 : 1.6)
+      if (turn > 0) return g({ transform: `${translate(x + look, y)} scale(${n(squeeze)} 1) ${translate(-x - look, -y)}` }, eye(x + look, y, side, { ...c, f: { ...f, faceDx: 0 } }))
       const tired = f.eyes === 'tired'
       const focus = f.eyes === 'focus'
       const iris = c.d.linear([[0, darken(pal.eye, 0.35)], [0.55, pal.eye], [1, lighten(pal.eye, 0.45)]])
