@@ -196,6 +196,11 @@ describe('what survives a restart', () => {
     await app.invoke('pet', 'open_settings')
     await openTab(app, 'salary')
     // Pin the drawer open with a click on its handle, then type into the salary field.
+    // Hovering slides the drawer out and its handle with it; the click goes to where it now is.
+    const closed = await rectOf(app, '[data-pin-key="ruvo.salary_drawer_pinned"]')
+    app.xdotool('mousemove', '--window', win, String(Math.round(closed.x + closed.width / 2)), String(Math.round(closed.y + closed.height / 2)))
+    await waitUntil(async () => (await app.evaluate('settings', `!!document.querySelector('.ui-drawer.is-open')`)) === true, 'the drawer to slide out')
+    await sleep(400)
     const handle = await rectOf(app, '[data-pin-key="ruvo.salary_drawer_pinned"]')
     app.xdotool('mousemove', '--window', win, String(Math.round(handle.x + handle.width / 2)), String(Math.round(handle.y + handle.height / 2)))
     app.xdotool('click', '1')

@@ -39,9 +39,16 @@ export const pageTours: Partial<Record<PageId, () => void>> = {}
  * button at the bottom of the sidebar, the awakening overlay shown inside this window when the
  * awakening window cannot be replayed, and the live pose tiles of the skins page.
  */
-export const shellSlots: Record<'awakeningPanel' | 'lockButton' | 'awakeningOverlay' | 'poseLivePreview', RegistryEntry> = {
+export const shellSlots: Record<
+  'awakeningPanel' | 'lockButton' | 'awakeningOverlay' | 'poseLivePreview' | 'accountSwitcher' | 'updateBadge',
+  RegistryEntry
+> = {
   awakeningPanel: 'later',
   lockButton: 'later',
+  // Above the lock button; it shows itself only when more than one account is logged in.
+  accountSwitcher: 'later',
+  // Beside the version under the brand.
+  updateBadge: 'later',
   // Emits "close" when the user dismisses it.
   awakeningOverlay: 'later',
   // The skins page's live tile of one pose; props { skinId: string, pose: PoseName | 'walk' }.
