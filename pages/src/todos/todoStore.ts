@@ -1,10 +1,10 @@
 // The todo list in the shared store. The HUD and the control center both change it, so every
 // change is made by id on the newest copy through the shared-record helper; the event that
 // follows is only a hint, and listeners read the store.
-import type { HostClient, Unlisten } from '../host'
+import { exposeTestHandle, type HostClient, type Unlisten } from '../host'
 import type { LocalStoreClient } from '../store/localStore'
 import { update } from '../store/sharedRecord'
-import { readTodoList, viewTodos, type TodoItem } from '../engine/todos'
+import { readTodoList, toggleTodo, viewTodos, type TodoItem } from '../engine/todos'
 import { StorageKeys } from '../settings/storageKeys'
 
 export const TODOS_CHANGED = 'ruvo:todos-changed'
@@ -82,3 +82,6 @@ export function subscribeTodos(store: LocalStoreClient, host: HostClient, callba
     offEvent()
   }
 }
+
+// For the end-to-end runs and the benchmark: the same operations the pages use.
+exposeTestHandle('todoStore', { changeTodos, loadTodos, toggleTodo })
