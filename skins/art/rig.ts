@@ -315,8 +315,11 @@ function arm(side: -1 | 1, h: Hand, c: Ctx): string {
     parts.push(circle(j.ex + (j.hx - j.ex) * t, j.ey + (j.hy - j.ey) * t, 4.6, { fill: p.palette.outfitDark, stroke: p.palette.line, 'stroke-width': 1 }))
   }
   if (!p.longSleeves && p.species !== 'dog') {
-    // Puffed short sleeve over the shoulder.
-    parts.push(ellipse(s.x + (j.ex - s.x) * 0.3, s.y + (j.ey - s.y) * 0.3, 5.2, 4.8, { fill: p.palette.shirt, stroke: p.palette.line, 'stroke-width': LW }))
+    // The short sleeve ends in a hem just above the elbow.
+    const hx = s.x + (j.ex - s.x) * 0.82
+    const hy = s.y + (j.ey - s.y) * 0.82
+    const ang = (Math.atan2(j.ey - s.y, j.ex - s.x) * 180) / Math.PI
+    parts.push(ellipse(hx, hy, 1.6, 5.4, { fill: p.palette.shirt, stroke: p.palette.line, 'stroke-width': 1.1, transform: rotate(ang, hx, hy) }))
   }
   if (!h.behind) parts.push(heldItem(side, h, c))
   const handR = p.species === 'dog' ? 5.4 : 4.8
