@@ -97,7 +97,15 @@ describe('attendance and overtime in the real program', () => {
       const awakening = app.windowId('awakening')
       if (awakening) app.xdotool('windowunmap', awakening)
       mkdirSync(SHOTS, { recursive: true })
-      execFileSync('import', ['-window', app.windowId('settings')!, `${SHOTS}/schedule-page.png`], { env: { ...process.env, DISPLAY: app.desktop.display } })
+      const shoot = (name: string) =>
+        execFileSync('import', ['-window', app!.windowId('settings')!, `${SHOTS}/${name}.png`], { env: { ...process.env, DISPLAY: app!.desktop.display } })
+      shoot('schedule-page')
+      app.xdotool('windowsize', app.windowId('settings')!, '860', '600')
+      await sleep(800)
+      shoot('schedule-page-860')
+      await app.evaluate('settings', `document.querySelector('[data-tab="sessions"]').click()`)
+      await sleep(300)
+      shoot('schedule-sessions-860')
     }
   }, 180_000)
 
