@@ -64,3 +64,21 @@ describe('todo store across windows', () => {
     expect(loadTodos(cc)).toEqual([])
   })
 })
+
+describe('the pet window\'s copy of the list', () => {
+  it('follows the store, not a stale list an event carries', async () => {
+    const { startPetLoops } = await import('../../src/pet/window/petLoops')
+    const host = new FakeHost()
+    installFakeStore(host, { 'ruvo.todos': JSON.stringify([item('a')]) })
+    const pet = host.client('pet')
+    const petStore = new LocalStoreClient(pet)
+    const cc = host.client('settings')
+    const ccStore = new LocalStoreClient(cc)
+    await Promise.all([petStore.init(), ccStore.init()])
+    const loops = startPetLoops({ host: pet, store: petStore, now: () => 0, timers: { setInterval: () => 0, clearInterval: () => {} } })
+    await saveTodos(ccStore, cc, [item('new'), item('a')])
+    cc.emit(TODOS_CHANGED, [item('a')])
+    expect((loops.todos as TodoItem[]).map((t) => t.id)).toEqual(['new', 'a'])
+    loops.stop()
+  })
+})

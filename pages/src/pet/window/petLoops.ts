@@ -153,8 +153,9 @@ export function startPetLoops({ host, store, now, timers = realIntervals }: PetL
       reload()
       await closeStale(detector, now())
     }, 'reload')),
-    host.listen(TODOS_CHANGED, (payload) => {
-      todos = Array.isArray(payload) ? payload : readTodoList(store.getJson<unknown>(StorageKeys.todos, []))
+    // The event is only a hint: a list it carries may be older than another window's commit.
+    host.listen(TODOS_CHANGED, () => {
+      todos = readTodoList(store.getJson<unknown>(StorageKeys.todos, []))
     }),
     store.subscribe(null, (key) => {
       if (key === StorageKeys.todos) todos = readTodoList(store.getJson<unknown>(StorageKeys.todos, []))

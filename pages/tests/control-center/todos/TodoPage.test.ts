@@ -125,6 +125,11 @@ describe('todo page', () => {
     await type(w, '审核日报')
     expect(stored()[1]).toEqual(odd)
 
+    // Titles are text, markup included.
+    await type(w, '<img src=x onerror=alert(1)>审核')
+    expect(titles(w)[0]).toBe('<img src=x onerror=alert(1)>审核')
+    expect(w.find('[data-testid=todo-list] img').exists()).toBe(false)
+
     // Another window writes: the page shows the stored list.
     await store.setJson('ruvo.todos', [done])
     await flushPromises()
