@@ -168,9 +168,10 @@ export function normalizeRecord(
 export function readAttendanceMap(value: unknown, workStart: unknown, workEnd: unknown): AttendanceMap {
   const map: AttendanceMap = {}
   if (typeof value !== 'object' || value === null || Array.isArray(value)) return map
-  for (const [key, raw] of Object.entries(value as Record<string, unknown>)) {
-    if (!isDateKey(key)) continue
-    const record = normalizeRecord(raw, key, workStart, workEnd)
+  const stored = value as Record<string, unknown>
+  for (const key in stored) {
+    if (!Object.prototype.hasOwnProperty.call(stored, key) || !isDateKey(key)) continue
+    const record = normalizeRecord(stored[key], key, workStart, workEnd)
     if (record) map[key] = record
   }
   return map
@@ -272,8 +273,9 @@ export function monthAttendanceSummary(year: number, month: number, map: Attenda
   const summary: MonthAttendanceSummary = {
     recordedDays: 0, normalDays: 0, lateCount: 0, earlyCount: 0, leaveDays: 0, remoteDays: 0, absentDays: 0,
   }
-  for (const [key, record] of Object.entries(map)) {
+  for (const key in map) {
     if (!key.startsWith(prefix)) continue
+    const record = map[key]
     summary.recordedDays++
     switch (record.status) {
       case 'normal': summary.normalDays++; break

@@ -51,8 +51,10 @@ export function attendanceTick({ schedule, now, idleMs, map, cleared }: TickInpu
   const nowDate = new Date(now)
   const today = dateKey(nowDate)
 
-  // 1. An earlier day that was never closed ends where activity was last seen.
-  for (const [key, record] of Object.entries(map)) {
+  // 1. An earlier day that was never closed ends where activity was last seen. (for-in: a ledger
+  // of years is a large dictionary, and Object.entries copies it on every tick.)
+  for (const key in map) {
+    const record = map[key]
     if (key >= today || record.source !== 'auto' || record.clockOut || !record.lastActiveHM) continue
     changes[key] = {
       ...record,
