@@ -47,6 +47,23 @@ async function cpuPercent(app: App, seconds: number): Promise<number> {
   return ((cpuTicks(tree(app.proc.pid!)) - before) / ticksPerSecond / seconds) * 100
 }
 
+/**
+ * Main-thread time the control center's own page spends on script, style and layout per
+ * second (the renderer process is shared by the four pages, so its CPU alone cannot tell).
+ */
+async function pageBusyMsPerSecond(app: App, seconds: number): Promise<number> {
+  const client = app.clients.get('settings')!
+  await client.Performance.enable({})
+  const read = async () => {
+    const { metrics } = await client.Performance.getMetrics()
+    const get = (name: string) => metrics.find((m: { name: string }) => m.name === name)?.value ?? 0
+    return get('ScriptDuration') + get('RecalcStyleDuration') + get('LayoutDuration')
+  }
+  const before = await read()
+  await sleep(seconds * 1000)
+  return ((await read()) - before) * 1000 / seconds
+}
+
 const desktop = await startDesktop()
 const app = await App.start({ desktop })
 await app.invoke('settings', 'close_awakening_window')
@@ -71,12 +88,11 @@ for (let i = 0; i < 15; i++) {
 }
 console.log(`open_settings to interactive: ${fmt(opens)} (goal < 300 ms)`)
 
-// 2. Page switches until painted (two frames after the new page is in the DOM).
+// 2. Page switches until painted (the first frame after the new page is in the DOM).
 const switchTimes = await app.evaluate<{ first: number[]; again: number[] }>(
   'settings',
   `(async () => {
     const cc = window.__ruvoTest.controlCenter
-    const frame = () => new Promise(r => requestAnimationFrame(() => r()))
     async function go(id) {
       const t = performance.now()
       cc.openTab(id)
@@ -86,7 +102,8 @@ const switchTimes = await app.evaluate<{ first: number[]; again: number[] }>(
         if (scroll?.dataset.page === want && scroll.innerText.trim().length > 10) break
         await new Promise(r => setTimeout(r, 0))
       }
-      await frame(); await frame()
+      // The frame that shows it: a task queued from its animation frame runs after its paint.
+      await new Promise(r => requestAnimationFrame(() => setTimeout(r)))
       return performance.now() - t
     }
     const ids = ['salary', 'skins', 'settings', 'schedule', 'career', 'todos', 'law', '']
@@ -103,10 +120,12 @@ console.log(`nav switch to painted, later visits: ${fmt(switchTimes.again)} (goa
 // 3. CPU with the control center shown on the salary page (its 100 ms figure runs), then hidden.
 await app.evaluate('settings', `window.__ruvoTest.controlCenter.openTab('salary'); true`)
 await sleep(2000)
-console.log(`CPU over ${idleSeconds} s, control center shown on the salary page: ${(await cpuPercent(app, idleSeconds)).toFixed(2)} % of one core`)
+console.log(`control center page, shown on the salary page: ${(await pageBusyMsPerSecond(app, idleSeconds)).toFixed(2)} ms of script, style and layout per second`)
+console.log(`whole program, same time: ${(await cpuPercent(app, idleSeconds)).toFixed(2)} % of one core`)
 await app.evaluate('settings', `window.__ruvoTest.host.window.hide(); true`)
 await sleep(2000)
-console.log(`CPU over ${idleSeconds} s, control center hidden: ${(await cpuPercent(app, idleSeconds)).toFixed(2)} % of one core (idle baseline: bench/footprint, about 0.3 %)`)
+console.log(`control center page, hidden: ${(await pageBusyMsPerSecond(app, idleSeconds)).toFixed(2)} ms of script, style and layout per second`)
+console.log(`whole program, same time: ${(await cpuPercent(app, idleSeconds)).toFixed(2)} % of one core (compare bench/footprint for the program without the control center's work)`)
 
 await app.stop()
 await desktop.stop()
