@@ -4,6 +4,7 @@
 import { afterEach, describe, expect, it } from 'vitest'
 import { flushPromises, mount, type VueWrapper } from '@vue/test-utils'
 import { FakeHost, installFakeStore } from '../../src/host/testing'
+import { HostError } from '../../src/host'
 import { LocalStoreClient } from '../../src/store/localStore'
 import { update } from '../../src/store/sharedRecord'
 import ControlCenter from '../../src/control-center/ControlCenter.vue'
@@ -134,6 +135,23 @@ describe('the control-center shell', () => {
     await flushPromises()
     expect(JSON.parse(backend.entries.get('ruvo.settings')!).monthlySalary).toBe(9000)
     expect(w.find('[data-testid="saving-state"]').text()).toContain('配置已实时同步')
+  })
+})
+
+describe('the brand', () => {
+  it('replays the awakening, and shows the host error as text in a dialog when it cannot', async () => {
+    const { host, w } = await shell()
+    const calls: string[] = []
+    host.handle('replay_awakening_window', () => {
+      calls.push('replay')
+      throw new HostError('<b>显示窗口失败</b>: no display', 'replay_awakening_window')
+    })
+    await w.find('.brand').trigger('click')
+    await flushPromises()
+    expect(calls).toEqual(['replay'])
+    const dialog = document.querySelector('[role="dialog"]')!
+    expect(dialog.querySelector('.replay-error')?.textContent).toBe('<b>显示窗口失败</b>: no display')
+    expect(dialog.querySelector('b')).toBeNull()
   })
 })
 
