@@ -8,6 +8,7 @@ import { tmpdir } from 'node:os'
 import { join, resolve } from 'node:path'
 import { setTimeout as sleep } from 'node:timers/promises'
 import { startDesktop, track, waitUntil, type Desktop } from './desktop'
+import { startTripwire } from './fixtures/tripwire.mjs'
 
 export { waitUntil }
 
@@ -49,6 +50,8 @@ export class App {
   /** The signal that ended the program, when one did. */
   exitSignal: NodeJS.Signals | null = null
   startError: Error | null = null
+  /** The proxy every request outside the loopback would reach; see `start`. */
+  tripwire: Awaited<ReturnType<typeof startTripwire>> | null = null
 
   private constructor(
     readonly desktop: Desktop,
@@ -78,8 +81,12 @@ export class App {
     const runtime = join(home, 'run')
     mkdirSync(runtime, { recursive: true, mode: 0o700 })
     const port = await freePort()
+    // Every *_proxy variable points at a loopback proxy that must never be used: loopback
+    // addresses go direct, so a connection there is a request that tried to leave the machine.
+    const tripwire = await startTripwire()
     const env: NodeJS.ProcessEnv = {
       ...process.env,
+      ...tripwire.env,
       DISPLAY: desktop.display,
       HOME: home,
       XDG_RUNTIME_DIR: runtime,
@@ -94,6 +101,7 @@ export class App {
     }
     const proc = track(spawn(binary, [], { env, stdio: ['ignore', 'ignore', 'pipe'] }))
     const app = new App(desktop, home, env, port, proc, !options.desktop)
+    app.tripwire = tripwire
     await app.connectAll()
     return app
   }
@@ -229,6 +237,10 @@ export class App {
     this.clients.clear()
     if (this.ownsDesktop) await this.desktop.stop()
     if (!options.keepHome) rmSync(this.home, { recursive: true, force: true })
+    await this.tripwire?.close()
+    if (this.tripwire && this.tripwire.hits.length > 0) {
+      throw new Error(`the program tried to reach the network through the proxy: ${this.tripwire.hits.join('; ')}`)
+    }
   }
 }
 
