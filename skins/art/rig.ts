@@ -478,6 +478,22 @@ function fringe(points: [number, number][], bulge: number, top: number): string 
   return p.Z().toString()
 }
 
+/** The front hair of each style, drawn over the forehead. */
+function fringeOf(p: Persona): string | null {
+  switch (p.hair) {
+    case 'whale':
+      return fringe([[115, 68], [102, 49], [90, 47], [78, 48], [66, 50], [53, 68]], 11, 18)
+    case 'longBow':
+      return fringe([[115, 70], [100, 48], [84, 44], [68, 48], [53, 70]], 13, 17)
+    case 'buns':
+      return fringe([[115, 66], [106, 52], [95, 51], [84, 50], [73, 51], [62, 52], [53, 66]], 8, 17)
+    case 'twintails':
+      return fringe([[115, 68], [103, 48], [91, 46], [79, 47], [66, 49], [53, 68]], 12, 17)
+    default:
+      return null
+  }
+}
+
 function hairBack(c: Ctx): string {
   const { p, d, f } = c
   const pal = p.palette
@@ -687,6 +703,9 @@ function headFront(c: Ctx): string {
   }
   const face = new P().M(55, 58).C(54, 76, 62, 90, 84, 91).C(106, 90, 114, 76, 113, 58).C(113, 40, 98, 33, 84, 33).C(70, 33, 55, 40, 55, 58).Z().toString()
   parts.push(outlined(face, d.linear([[0, pal.skin], [1, mix(pal.skin, pal.skinShade, 0.5)]]), c))
+  // The fringe's soft shadow on the forehead, kept inside the face.
+  const bangs = fringeOf(p)
+  if (bangs) parts.push(g({ 'clip-path': d.clip(`face`, path(face, {})) }, path(bangs, { fill: pal.skinShade, opacity: 0.75, transform: translate(0.6, 3.2) })))
   parts.push(eye(fx - 12, 69, -1, c), eye(fx + 12, 69, 1, c))
   parts.push(mouth(fx, 81, c))
   if (f.blush > 0) parts.push(ellipse(fx - 19, 77, 5, 2.6, { fill: pal.blush, opacity: 0.5 * f.blush }), ellipse(fx + 19, 77, 5, 2.6, { fill: pal.blush, opacity: 0.5 * f.blush }))
@@ -694,7 +713,7 @@ function headFront(c: Ctx): string {
   const sw = f.hairSwing
   switch (p.hair) {
     case 'whale': {
-      parts.push(outlined(fringe([[115, 68], [102, 49], [90, 47], [78, 48], [66, 50], [53, 68]], 11, 18), hairFill, c))
+      parts.push(outlined(fringeOf(p)!, hairFill, c))
       for (const side of [-1, 1] as const) parts.push(g({ transform: rotate(sw * side * 0.5, CX + side * 28, 56) }, outlined(new P().M(CX + side * 26, 52).C(CX + side * 34, 66, CX + side * 32, 86, CX + side * 27, 96).C(CX + side * 24, 86, CX + side * 24, 70, CX + side * 22, 58).Z().toString(), hairFill, c)))
       // Whale hair clip with a spout.
       const wx = 106
@@ -706,7 +725,7 @@ function headFront(c: Ctx): string {
       break
     }
     case 'longBow': {
-      parts.push(outlined(fringe([[115, 70], [100, 48], [84, 44], [68, 48], [53, 70]], 13, 17), hairFill, c))
+      parts.push(outlined(fringeOf(p)!, hairFill, c))
       // Ringlet curls at both sides.
       for (const side of [-1, 1] as const) {
         const x = CX + side * 30
@@ -730,7 +749,7 @@ function headFront(c: Ctx): string {
       break
     }
     case 'buns': {
-      parts.push(outlined(fringe([[115, 66], [106, 52], [95, 51], [84, 50], [73, 51], [62, 52], [53, 66]], 8, 17), hairFill, c))
+      parts.push(outlined(fringeOf(p)!, hairFill, c))
       for (const side of [-1, 1] as const) parts.push(outlined(new P().M(CX + side * 27, 54).C(CX + side * 32, 66, CX + side * 31, 80, CX + side * 28, 88).C(CX + side * 25, 80, CX + side * 24, 66, CX + side * 23, 58).Z().toString(), hairFill, c))
       parts.push(path(star(68, 45, 4.2), { fill: pal.trim, stroke: pal.line, 'stroke-width': 0.9, 'stroke-linejoin': 'round' }))
       break
@@ -743,7 +762,7 @@ function headFront(c: Ctx): string {
       break
     }
     case 'twintails': {
-      parts.push(outlined(fringe([[115, 68], [103, 48], [91, 46], [79, 47], [66, 49], [53, 68]], 12, 17), hairFill, c))
+      parts.push(outlined(fringeOf(p)!, hairFill, c))
       for (const side of [-1, 1] as const) parts.push(outlined(new P().M(CX + side * 26, 54).C(CX + side * 32, 66, CX + side * 31, 82, CX + side * 27, 90).C(CX + side * 25, 80, CX + side * 24, 66, CX + side * 22, 58).Z().toString(), hairFill, c))
       for (const side of [-1, 1] as const) parts.push(path(star(CX + side * 30, 38, 6.2), { fill: pal.trim, stroke: pal.line, 'stroke-width': 1.1, 'stroke-linejoin': 'round' }))
       break
