@@ -1,4 +1,4 @@
 import { bootPage } from '../shared/boot'
-import WindowPlaceholder from '../shared/WindowPlaceholder.vue'
+import PetHud from '../pet/hud/PetHud.vue'
 
-void bootPage('pet-hud', WindowPlaceholder, { label: 'pet-hud', caption: '悬浮面板' })
+void bootPage('pet-hud', PetHud)
