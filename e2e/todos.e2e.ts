@@ -73,6 +73,24 @@ describe('todo page', () => {
       await shoot(app, file)
     }
 
+    // The three pages in a small window: nothing sticks out sideways, nothing logged as an error.
+    const errors: string[] = []
+    cc.on('Runtime.consoleAPICalled', (e: { type: string; args: { value?: unknown; description?: string }[] }) => {
+      if (e.type === 'error') errors.push(e.args.map((a) => a.value ?? a.description).join(' '))
+    })
+    cc.on('Runtime.exceptionThrown', (e: { exceptionDetails: { text: string } }) => errors.push(e.exceptionDetails.text))
+    await cc.Runtime.enable()
+    app.xdotool('windowsize', app.windowId('settings')!, '860', '600')
+    await waitUntil(async () => (await app!.evaluate<number>('settings', 'innerWidth')) === 860, 'the control center at 860×600')
+    for (const tab of ['todos', 'reminders', 'law']) {
+      await openTab(app, tab, tab === 'todos' ? 'todo' : undefined)
+      await sleep(600)
+      const overflow = await app.evaluate<number>('settings', `(() => { const s = document.querySelector('.cc__scroll'); return s.scrollWidth - s.clientWidth })()`)
+      expect(overflow, `${tab} overflows sideways`).toBeLessThanOrEqual(0)
+      await shoot(app, `860x600-${tab}.png`)
+    }
+    expect(errors).toEqual([])
+
     const home = app.home
     const before = await storedTodos(app, 'settings')
     await app.stop({ keepHome: true })
