@@ -43,14 +43,14 @@ export const shellSlots: Record<
   'awakeningPanel' | 'lockButton' | 'awakeningOverlay' | 'poseLivePreview' | 'accountSwitcher' | 'updateBadge',
   RegistryEntry
 > = {
-  awakeningPanel: 'later',
+  awakeningPanel: () => import('./awakening/AwakeningPanel.vue'),
   lockButton: 'later',
   // Above the lock button; it shows itself only when more than one account is logged in.
   accountSwitcher: 'later',
   // Beside the version under the brand.
   updateBadge: 'later',
   // Emits "close" when the user dismisses it.
-  awakeningOverlay: 'later',
+  awakeningOverlay: () => import('./awakening/AwakeningModal.vue'),
   // The skins page's live tile of one pose; props { skinId: string, pose: PoseName | 'walk' }.
   // Until it exists the tile shows the pose's still picture.
   poseLivePreview: 'later',

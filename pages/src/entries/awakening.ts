@@ -1,4 +1,4 @@
 import { bootPage } from '../shared/boot'
-import WindowPlaceholder from '../shared/WindowPlaceholder.vue'
+import AwakeningWindow from '../control-center/awakening/AwakeningWindow.vue'
 
-void bootPage('awakening', WindowPlaceholder, { label: 'awakening', caption: '系统觉醒' })
+void bootPage('awakening', AwakeningWindow)

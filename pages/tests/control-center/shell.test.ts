@@ -1,7 +1,7 @@
 // @vitest-environment happy-dom
 // The shell as a user drives it: the sidebar tree by keyboard, tabs from events, pages that
 // arrive later, bad input held at the field, the drawer pin, and Enter inside an IME.
-import { afterEach, describe, expect, it } from 'vitest'
+import { afterEach, describe, expect, it, vi } from 'vitest'
 import { flushPromises, mount, type VueWrapper } from '@vue/test-utils'
 import { FakeHost, installFakeStore } from '../../src/host/testing'
 import { HostError } from '../../src/host'
@@ -139,19 +139,21 @@ describe('the control-center shell', () => {
 })
 
 describe('the brand', () => {
-  it('replays the awakening, and shows the host error as text in a dialog when it cannot', async () => {
+  it('replays the awakening, and shows the overlay inside this window when it cannot', async () => {
     const { host, w } = await shell()
     const calls: string[] = []
     host.handle('replay_awakening_window', () => {
       calls.push('replay')
       throw new HostError('<b>显示窗口失败</b>: no display', 'replay_awakening_window')
     })
+    host.handle('play_awakening_audio', () => calls.push('play'))
+    host.handle('stop_awakening_audio', () => calls.push('stop'))
     await w.find('.brand').trigger('click')
-    await flushPromises()
-    expect(calls).toEqual(['replay'])
-    const dialog = document.querySelector('[role="dialog"]')!
-    expect(dialog.querySelector('.replay-error')?.textContent).toBe('<b>显示窗口失败</b>: no display')
-    expect(dialog.querySelector('b')).toBeNull()
+    await vi.waitFor(() => expect(document.querySelector('.awk--modal')).not.toBeNull())
+    expect(calls).toEqual(['replay', 'play'])
+    ;(document.querySelector('[data-awk="enter"]') as HTMLButtonElement).click()
+    await vi.waitFor(() => expect(document.querySelector('.awk--modal')).toBeNull(), { timeout: 2000 })
+    expect(calls).toEqual(['replay', 'play', 'stop'])
   })
 })
 
