@@ -50,6 +50,7 @@ private slots:
     void conditionalWrite();
     void largeValuesAreAnnouncedBySize();
     void coldKeysStayOutOfSnapshotAndAnnouncements();
+    void valueInParts();
     void refusedWrites_data();
     void refusedWrites();
 };
@@ -229,6 +230,36 @@ void TestStore::coldKeysStayOutOfSnapshotAndAnnouncements()
     const QJsonObject entries = QJsonDocument::fromJson(again.snapshotJson()).object().value("entries").toObject();
     QCOMPARE(entries, (QJsonObject{{"ruvo.todos", "[]"}}));
     QCOMPARE(again.get({log}).value.toObject().value("values").toObject().value(log).toString(), "[1]");
+}
+
+void TestStore::valueInParts()
+{
+    Service s;
+    // A pair across the first boundary, and a pair right after the second.
+    const QString value = "ab" + QString::fromUtf16(u"🐕") + "cd" + QString::fromUtf16(u"字🐈");
+    QVERIFY(s.service.apply({{"k", value}}).ok);
+    QString joined;
+    QList<int> lengths;
+    for (qint64 offset = 0; offset < value.size();) {
+        const QJsonObject part = s.service.getPart("k", offset, 3).value.toObject();
+        QCOMPARE(part.value("version").toInt(), 1);
+        QCOMPARE(part.value("length").toInt(), value.size());
+        const QString text = part.value("part").toString();
+        QVERIFY(!text.isEmpty());
+        QVERIFY2(QJsonDocument(QJsonArray{text}).toJson().contains(text.toUtf8()), "a part holds a lone surrogate");
+        lengths << int(text.size());
+        joined += text;
+        offset += text.size();
+    }
+    QCOMPARE(joined, value);
+    QCOMPARE(lengths, (QList<int>{4, 3, 2}));
+    // A change between two parts shows as a new version; a missing key has no parts.
+    QVERIFY(s.service.apply({{"k", QString("new")}}).ok);
+    const QJsonObject after = s.service.getPart("k", 3, 3).value.toObject();
+    QCOMPARE(after.value("version").toInt(), 2);
+    QCOMPARE(after.value("part").toString(), QString(""));
+    QCOMPARE(s.service.getPart("missing", 0, 10).value.toObject(),
+             (QJsonObject{{"seq", 2}, {"version", 0}, {"length", 0}, {"part", QJsonValue()}}));
 }
 
 void TestStore::refusedWrites_data()

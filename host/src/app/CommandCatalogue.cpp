@@ -97,6 +97,9 @@ void declareCommands(bridge::CommandTable &table, HostApp &host)
     sync("store_get", {{"keys", ArgType::TextList}}, [&host](const Call &call) {
         return host.store().get(call.args.value("keys").toVariant().toStringList());
     });
+    sync("store_get_part", {{"key", ArgType::Text}, {"offset", ArgType::Whole}, {"count", ArgType::Whole}}, [&host](const Call &call) {
+        return host.store().getPart(call.text("key"), qint64(call.number("offset")), qint64(call.number("count")));
+    });
 
     // Custom skin store
     const skins::SkinsChanged skinsChanged = [&host] { host.events().emitAll(events::SkinsChanged); };

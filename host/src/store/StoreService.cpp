@@ -143,6 +143,8 @@ bridge::Answer StoreService::apply(const QList<Change> &changes, const QString &
         remember(change, utf8[i]);
         ++m_seq;
         m_changedAt.insert(change.key, m_seq);
+        if (change.key == m_partSource.key)
+            m_partSource = {};
         QJsonObject announced{{"key", change.key}, {"seq", double(m_seq)}};
         if (!change.value)
             announced.insert("value", QJsonValue());
@@ -197,6 +199,36 @@ std::optional<Condition> conditionFromArgs(const QJsonObject &args)
     for (const QJsonValue &key : args.value("readKeys").toArray())
         condition.keys << key.toString();
     return condition;
+}
+
+bridge::Answer StoreService::getPart(const QString &key, qint64 offset, qint64 count)
+{
+    const qint64 version = m_changedAt.value(key, 0);
+    if (m_partSource.key != key || m_partSource.version != version) {
+        auto kv = store();
+        if (!kv)
+            return bridge::Answer::failure(kv.error());
+        auto read = (*kv)->read(key);
+        if (!read)
+            return bridge::Answer::failure(read.error());
+        m_partSource = {key, version, *read ? std::optional<QString>(QString::fromUtf8(**read)) : std::nullopt};
+    }
+    QJsonObject answer{{"seq", double(m_seq)}, {"version", double(version)}};
+    if (m_partSource.value) {
+        const QString &value = *m_partSource.value;
+        const qint64 from = std::clamp<qint64>(offset, 0, value.size());
+        qint64 to = std::clamp<qint64>(from + std::max<qint64>(count, 0), from, value.size());
+        // A part never ends between the two halves of a surrogate pair: alone, a half would not
+        // survive the trip as JSON text.
+        if (to > from && to < value.size() && value.at(to - 1).isHighSurrogate())
+            ++to;
+        answer.insert("length", double(value.size()));
+        answer.insert("part", value.mid(from, to - from));
+    } else {
+        answer.insert("length", 0);
+        answer.insert("part", QJsonValue());
+    }
+    return bridge::Answer::result(answer);
 }
 
 Result<QList<Change>> changesFromJson(const QJsonValue &value)

@@ -54,6 +54,11 @@ public:
     bridge::Answer apply(const QList<Change> &changes, const Condition &condition, const QString &writeId = {});
     // {"seq": n, "values": {key: value | null}}: the keys as of change n, the last one made.
     bridge::Answer get(const QStringList &keys);
+    // One part of a value: {"seq": n, "version": v, "length": units, "part": text | null}, the
+    // UTF-16 units [offset, offset + count) of the value as of change n. `version` is the key's
+    // last change (0: none since the start); parts of one version make one value. Large values
+    // travel this way so that no single answer holds the event thread for long.
+    bridge::Answer getPart(const QString &key, qint64 offset, qint64 count);
 
 private:
     Result<KvStore *> store();
@@ -70,6 +75,12 @@ private:
     // commit, so that a snapshot is one concatenation instead of a read and re-encoding of the
     // whole table.
     std::optional<QHash<QString, QByteArray>> m_members;
+    // The value being read in parts, so that each part is not a read of the whole value.
+    struct PartSource {
+        QString key;
+        qint64 version = -1;
+        std::optional<QString> value;
+    } m_partSource;
 };
 
 // Reads `ifUnchangedSince` and `readKeys`; nothing when the write has no condition.

@@ -14,6 +14,13 @@ const utf8Size = (text: string) => new TextEncoder().encode(text).length
 /** With the u flag only a surrogate without its partner matches. */
 const loneSurrogate = /[\uD800-\uDFFF]/u
 
+/** Where a part ends; never between the halves of a surrogate pair, as in the host. */
+function partEnd(value: string, offset: number, count: number): number {
+  const end = Math.min(value.length, offset + count)
+  const code = value.charCodeAt(end - 1)
+  return end > offset && end < value.length && code >= 0xd800 && code <= 0xdbff ? end + 1 : end
+}
+
 export function installFakeStore(host: FakeHost, initial: Record<string, string> = {}, options: FakeStoreOptions = {}) {
   const entries = new Map(Object.entries(initial))
   /** Sequence number of each key's last change; absent: unchanged since the start. */
@@ -66,6 +73,18 @@ export function installFakeStore(host: FakeHost, initial: Record<string, string>
       return typeof a.ifUnchangedSince === 'number'
         ? applyIf(changes, a.ifUnchangedSince, (a.readKeys as string[] | undefined) ?? [], id(a))
         : apply(changes, id(a))
+    })
+    .handle('store_get_part', (a, from) => {
+      const key = String(a.key)
+      const value = entries.get(key)
+      const offset = Number(a.offset)
+      if (offset === 0) reads.push({ key, from })
+      return {
+        seq,
+        version: changedAt.get(key) ?? 0,
+        length: value?.length ?? 0,
+        part: value === undefined ? null : value.slice(offset, partEnd(value, offset, Number(a.count))),
+      }
     })
     .handle('store_get', (a, from) => {
       const keys = a.keys as string[]

@@ -5,11 +5,13 @@
 import type { HostClient, Unlisten } from '../host'
 import {
   COLD_PREFIXES,
+  PART_UNITS,
   STORE_CHANGED,
   STORE_SNAPSHOT,
   isColdKey,
   type ConditionalOutcome,
   type StoreChange,
+  type StorePart,
   type StoreSnapshot,
   type StoreValues,
 } from './protocol'
@@ -333,7 +335,7 @@ export class LocalStoreClient {
   private fetch(key: string): void {
     if (this.fetching) return
     this.fetching = true
-    this.read([key]).then(
+    this.readInParts(key).then(
       (answer) => {
         this.fetching = false
         // Every change committed before the host read the value was announced before its answer,
@@ -344,7 +346,7 @@ export class LocalStoreClient {
           if (heard.key === key && heard.seq <= answer.seq) last = i
         })
         if (last >= 0) {
-          this.queue[last].value = answer.values[key] ?? null
+          this.queue[last].value = answer.value
           for (let i = last - 1; i >= 0; i--) if (this.queue[i].key === key) this.queue.splice(i, 1)
         }
         this.pump()
@@ -355,6 +357,28 @@ export class LocalStoreClient {
         setTimeout(() => this.pump(), FETCH_RETRY_MS)
       },
     )
+  }
+
+  /**
+   * A large value, read in parts: one answer carrying tens of megabytes would hold the host's
+   * event thread (and every window with it) for seconds.
+   */
+  private async readInParts(key: string): Promise<{ seq: number; value: string | null }> {
+    for (;;) {
+      const parts: string[] = []
+      let offset = 0
+      let version: number | null = null
+      for (;;) {
+        const answer = await this.host.invoke<StorePart>('store_get_part', { key, offset, count: PART_UNITS })
+        // Changed while we read: start again on the newer value.
+        if (version !== null && answer.version !== version) break
+        version = answer.version
+        if (answer.part === null) return { seq: answer.seq, value: null }
+        parts.push(answer.part)
+        offset += answer.part.length
+        if (offset >= answer.length || answer.part.length === 0) return { seq: answer.seq, value: parts.join('') }
+      }
+    }
   }
 
   private apply(heard: Heard): void {

@@ -49,6 +49,20 @@ export interface StoreValues {
   values: Record<string, string | null>
 }
 
+/** The answer of `store_get_part`: UTF-16 units of one key's value as of change `seq`. */
+export interface StorePart {
+  seq: number
+  /** The key's last change; parts of one version make one value. */
+  version: number
+  /** The whole value's length in UTF-16 units (0 when the key is not stored). */
+  length: number
+  /** null when the key is not stored. */
+  part: string | null
+}
+
+/** UTF-16 units per part when a window reads a large value. */
+export const PART_UNITS = 128 * 1024
+
 /** The answer of `store_apply` with `ifUnchangedSince`: written, or refused because a key changed. */
 export interface ConditionalOutcome {
   committed: boolean

@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest'
 import { FakeHost, installFakeStore } from '../../src/host/testing'
 import { LocalStoreClient, STORE_CHANGED, STORE_SNAPSHOT, StoreWriteError, type StoreChange } from '../../src/store/localStore'
-import { INLINE_LIMIT } from '../../src/store/protocol'
+import { INLINE_LIMIT, PART_UNITS } from '../../src/store/protocol'
 import { update } from '../../src/store/sharedRecord'
 
 async function windows(initial: Record<string, string> = {}, failWith?: (key: string) => string | null) {
@@ -163,6 +163,39 @@ describe('LocalStore with large values', () => {
     expect(pet.get('x')).toBe(big('s'))
     expect(shownByPet).toEqual(['pet'])
     expect(settings.get('k')).toBe('pet')
+  })
+})
+
+describe('LocalStore reading a large value in parts', () => {
+  it('joins the parts, and starts again when the value changes between two parts', async () => {
+    const { host, pet, settings } = await windows()
+    const first = 'a'.repeat(PART_UNITS) + 'b'.repeat(PART_UNITS) + 'c'
+    const second = 'z'.repeat(PART_UNITS + 7)
+    const inner = host.commands.get('store_get_part')!
+    const asked: number[] = []
+    host.handle('store_get_part', async (args, sender) => {
+      if (sender === 'settings') asked.push(Number(args.offset))
+      // Another window replaces the value just before settings asks for its second part.
+      if (sender === 'settings' && asked.length === 2) await host.commands.get('store_set')!({ key: 'big', value: second }, 'pet-hud')
+      return inner(args, sender)
+    })
+    const shown: number[] = []
+    settings.subscribe('big', (_, v) => shown.push(v!.length))
+    await pet.set('big', first)
+    await new Promise<void>((resolve) => {
+      const check = () => (settings.get('big') === second ? resolve() : setTimeout(check, 5))
+      check()
+    })
+    expect(asked).toEqual([0, PART_UNITS, 0, PART_UNITS])
+    expect(shown).toEqual([second.length])
+  })
+
+  it('reads a whole value in three parts', async () => {
+    const { pet, settings } = await windows()
+    const value = '字'.repeat(PART_UNITS * 2) + '🐕'
+    await pet.set('big', value)
+    await settings.caughtUp(pet.seq)
+    expect(settings.get('big')).toBe(value)
   })
 })
 
