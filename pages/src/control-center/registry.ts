@@ -44,7 +44,7 @@ export const shellSlots: Record<
   RegistryEntry
 > = {
   awakeningPanel: () => import('./awakening/AwakeningPanel.vue'),
-  lockButton: 'later',
+  lockButton: () => import('./lock/LockButton.vue'),
   // Above the lock button; it shows itself only when more than one account is logged in.
   accountSwitcher: 'later',
   // Beside the version under the brand.

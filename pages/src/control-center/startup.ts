@@ -5,8 +5,11 @@ import type { ShellStep } from './shell/steps'
 import { autostartOf, customSkinsOf, shortcutsOf } from './services'
 import { startControlCenterTracking } from '../attendance/tracking'
 import { now } from '../shared/clock'
+import { lockOf } from './lock/lockOf'
 
 export const startupSteps: ShellStep[] = [
+  // Auto-lock on the host's idle ticks; whether the window starts locked is decided before it paints.
+  { id: 'lock', run: (ctx) => ctx.host.listen('ruvo:idle-tick', (payload) => lockOf(ctx).onIdleTick(payload)) },
   { id: 'autostart', run: (ctx) => void autostartOf(ctx).init() },
   { id: 'shortcuts', run: (ctx) => shortcutsOf(ctx).applySaved() },
   // Back-fill, one tick now, then one every 60 s, with the idle time of the host's idle ticks.

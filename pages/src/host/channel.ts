@@ -13,6 +13,7 @@ interface HostObject {
   emitEvent(name: string, payloadJson: string): void
   startMove(): void
   hideWindow(): void
+  minimizeWindow(): void
   reply: Signal<[number, boolean, string]>
   event: Signal<[string, string]>
   moved: Signal<[number, number]>
@@ -90,6 +91,7 @@ export function connectChannel(): Promise<HostClient> {
         window: {
           startDragging: () => host.startMove(),
           hide: () => host.hideWindow(),
+          minimize: () => host.minimizeWindow(),
           onMoved(handler) {
             movedHandlers.add(handler)
             return () => movedHandlers.delete(handler)

@@ -23,6 +23,8 @@ export class FakeHost {
   private readonly windows = new Map<string, FakeWindow>()
   /** Desktop notices shown so far, and the permission the "system" has given or will give. */
   readonly notices: ({ from: string; title: string } & NoticeOptions)[] = []
+  /** Labels of the windows that asked to be minimised, in order. */
+  readonly minimized: string[] = []
   noticePermission: NotificationPermission = 'default'
   noticeAnswer: NotificationPermission = 'granted'
 
@@ -82,6 +84,9 @@ export class FakeHost {
       window: {
         startDragging: () => {},
         hide: () => {},
+        minimize: () => {
+          this.minimized.push(label)
+        },
         onMoved: (handler) => {
           w.moved.add(handler)
           return () => w.moved.delete(handler)

@@ -14,6 +14,8 @@ export interface WindowServices {
   onMoved(handler: (position: OuterPosition) => void): Unlisten
   /** Hides this window. */
   hide(): void
+  /** Minimises this window; the tray's control-center entry brings it back. */
+  minimize(): void
 }
 
 export interface NoticeOptions {

@@ -20,7 +20,8 @@ afterEach(() => {
 
 async function shell(initial: Record<string, string> = {}) {
   const host = new FakeHost()
-  const backend = installFakeStore(host, { 'ruvo.settings': JSON.stringify({ monthlySalary: 8000 }), ...initial })
+  // A returning user: the first run's guided tour is behind them.
+  const backend = installFakeStore(host, { 'ruvo.settings': JSON.stringify({ monthlySalary: 8000 }), 'ruvo.onboarding_done_v1': '1', ...initial })
   host.handle('list_custom_skins', () => [])
   const client = host.client('settings')
   const store = new LocalStoreClient(client)

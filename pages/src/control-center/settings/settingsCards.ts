@@ -24,6 +24,7 @@ export const settingsCards: SettingsCardEntry[] = [
   { id: 'shortcuts', load: () => import('./ShortcutsCard.vue') },
   { id: 'autostart', load: () => import('./AutostartCard.vue') },
   { id: 'backup', load: () => import('./BackupEntryCard.vue') },
+  { id: 'security', load: () => import('../lock/SecurityCard.vue') },
   {
     id: 'update',
     load: 'later',
