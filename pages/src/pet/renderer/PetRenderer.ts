@@ -8,7 +8,7 @@ import { frameIndex, frameRect, particleSet, SheetClock, type ResolvedPose, type
 import { FrameClock, type FrameTick } from './frameClock'
 import { ParticleSystem, particleOpacity, particleScale, type BurstKind, type ParticleGlyphs } from './particles'
 import { PetMotion, clamp, finiteOr, gazeComponent, pulseIntensity, type MotionOutput, type PetPose, type PokeResult } from './petMotion'
-import { SHADOW_RGB, shadowShape, shadowStops } from './shadow'
+import { SHADOW_RGB, shadowShape, shadowStops, type ShadowShape } from './shadow'
 import { TextureCache } from './textureCache'
 import { FULL_MASK, GRID_CELLS, drawPieces, drawSingle, planPieces, warpGrid, type CellMask } from './warp'
 
@@ -104,7 +104,9 @@ export class PetRenderer {
   private readonly onPictureError?: (url: string) => void
 
   private readonly motion = new PetMotion()
-  private readonly clock = new FrameClock()
+  private clock = new FrameClock()
+  /** "single" draws every frame with the single transform (for comparison in the benchmark). */
+  private drawMode: 'mesh' | 'single' = 'mesh'
   private readonly sheetClock = new SheetClock()
   private readonly particles: ParticleSystem
   private readonly cache = new TextureCache<Texture>()
@@ -130,6 +132,7 @@ export class PetRenderer {
   private frameHandle: number | null = null
   private hadParticles = false
   private lastOut: MotionOutput | null = null
+  private lastShadow: (ShadowShape & { w: number; h: number }) | null = null
   private readonly unwatch: (() => void)[] = []
   readonly stats: RendererStats
 
@@ -273,6 +276,15 @@ export class PetRenderer {
     }
   }
 
+  /** The benchmark compares frame rates and the two ways of drawing the body. */
+  setFrameRate(fps: number): void {
+    if (Number.isFinite(fps) && fps > 0) this.clock = new FrameClock(fps)
+  }
+
+  setDrawMode(mode: 'mesh' | 'single'): void {
+    this.drawMode = mode
+  }
+
   /** The motion of the last drawn frame (test handle). */
   get lastMotion(): MotionOutput | null {
     return this.lastOut
@@ -347,6 +359,7 @@ export class PetRenderer {
       if (c.width !== bw) c.width = bw
       if (c.height !== bh) c.height = bh
     }
+    this.lastShadow = null
     this.stats.pixelRatio = this.ratio
     this.stats.backing = { width: bw, height: bh }
   }
@@ -405,9 +418,12 @@ export class PetRenderer {
       if (image) {
         this.shownOnce = true
         const frame = { x: rect.x * image.width, y: rect.y * image.height, w: rect.w * image.width, h: rect.h * image.height }
-        this.grid = warpGrid(out, W, H, this.grid)
-        const plan = planPieces(this.grid, mask)
-        if (plan.fits) {
+        let plan = null
+        if (this.drawMode === 'mesh') {
+          this.grid = warpGrid(out, W, H, this.grid)
+          plan = planPieces(this.grid, mask)
+        }
+        if (plan?.fits && this.grid) {
           this.stats.lastPieces = drawPieces(ctxBody, image.image, frame, this.grid, plan.pieces, Math.max(1, Math.ceil(plan.maxCornerError)))
           this.stats.lastMode = 'pieces'
           this.stats.pieceFrames++
@@ -429,9 +445,17 @@ export class PetRenderer {
   }
 
   private drawShadow(ctx: Ctx2D, out: MotionOutput, W: number, H: number): void {
+    const s = shadowShape(out.offsetX, out.shadowScale, out.shadowAlpha, W, H)
+    // Breathing moves the shadow by a fraction of a pixel: a layer left alone costs nothing
+    // to composite again, so it is redrawn only when the change would show.
+    const last = this.lastShadow
+    if (
+      last && last.w === W && last.h === H && Math.abs(last.cx - s.cx) < 0.25 && Math.abs(last.rx - s.rx) < 0.25 &&
+      Math.abs(last.ry - s.ry) < 0.1 && Math.abs(last.alpha - s.alpha) < 0.004
+    ) return
+    this.lastShadow = { ...s, w: W, h: H }
     ctx.setTransform(1, 0, 0, 1, 0, 0)
     ctx.clearRect(0, 0, W, H)
-    const s = shadowShape(out.offsetX, out.shadowScale, out.shadowAlpha, W, H)
     if (!(s.rx > 0 && s.ry > 0) || ![s.cx, s.cy, s.alpha].every(Number.isFinite)) return
     const k = s.ry / s.rx
     ctx.setTransform(1, 0, 0, k, 0, s.cy * (1 - k))
