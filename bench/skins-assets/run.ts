@@ -1,6 +1,7 @@
 // Figures of the built-in skins: bytes per skin and in all, the generator's time cold and
 // unchanged, and fetching and decoding one skin's pictures inside the program.
 // Run from the checkout root after a build: npx vite-node bench/skins-assets/run.ts [runs]
+// (SETTLE_MS: how long to wait after start before measuring, 20 s by default)
 import { mkdtempSync, rmSync } from 'node:fs'
 import { tmpdir } from 'node:os'
 import { join } from 'node:path'
@@ -37,6 +38,8 @@ console.log(`generator unchanged: median ${unchanged[2].toFixed(0)} ms (goal ≈
 
 const app = await App.start()
 try {
+  // Let the start-up sequence finish: its animations share the page process with the measuring page.
+  await new Promise((r) => setTimeout(r, Number(process.env.SETTLE_MS ?? 20_000)))
   const measure = async (urls: string[]) => {
     const times = await app.evaluate<number[]>(
       'pet',
