@@ -12,6 +12,8 @@ namespace {
 
 QString seconds(int ms) { return QString::number(ms / 1000.0); }
 
+constexpr qint64 ReadSlice = 32 * 1024;
+
 bool isRedirectStatus(int status)
 {
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
@@ -207,13 +209,29 @@ void Exchange::onReadyRead()
 {
     if (m_finished || !m_reply || m_status == 0)
         return;
-    const QByteArray bytes = m_reply->readAll();
-    if (bytes.isEmpty())
+    // A slice at a time: a fast stream must not hold the event thread, where every other
+    // command of every window waits its turn.
+    const QByteArray bytes = m_reply->read(ReadSlice);
+    if (!bytes.isEmpty()) {
+        m_received += bytes.size();
+        if (m_request.limits.readMs > 0)
+            m_readTimer.start(m_request.limits.readMs);
+        emit bodyPiece(bytes);
+        if (m_finished || !m_reply)
+            return;
+    }
+    if (m_reply->bytesAvailable() > 0) {
+        if (!m_drainQueued) {
+            m_drainQueued = true;
+            QMetaObject::invokeMethod(this, [this] {
+                m_drainQueued = false;
+                onReadyRead();
+            }, Qt::QueuedConnection);
+        }
         return;
-    m_received += bytes.size();
-    if (m_request.limits.readMs > 0)
-        m_readTimer.start(m_request.limits.readMs);
-    emit bodyPiece(bytes);
+    }
+    if (m_replyDone)
+        complete();
 }
 
 void Exchange::onReplyFinished()
@@ -224,11 +242,18 @@ void Exchange::onReplyFinished()
         onMetaData(); // a reply may finish without announcing its headers first
     if (m_finished || !m_reply)
         return;
-    if (m_status != 0) {
-        onReadyRead();
-        if (m_finished || !m_reply)
-            return;
+    m_replyDone = true;
+    if (m_status != 0 && m_reply->bytesAvailable() > 0) {
+        onReadyRead(); // completes once the rest is read
+        return;
     }
+    complete();
+}
+
+void Exchange::complete()
+{
+    if (m_finished || !m_reply)
+        return;
     const QNetworkReply::NetworkError error = m_reply->error();
     // Qt 6.4 ends a reply without an error when the connection closes in the middle of its
     // body; a body shorter than announced is a cut, whatever Qt says.

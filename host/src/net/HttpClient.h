@@ -108,6 +108,7 @@ private:
     void onMetaData();
     void onReadyRead();
     void onReplyFinished();
+    void complete(); // the reply has ended and its body is read
     void fail(StopReason reason, QString description, bool timedOut = false);
     void finish();
     void dropReply();
@@ -128,6 +129,8 @@ private:
     QStringList m_sslErrors;
     std::optional<Failure> m_failure;
     bool m_finished = false;
+    bool m_replyDone = false;   // Qt has finished the reply; its body may still be unread
+    bool m_drainQueued = false; // the next slice is queued
 };
 
 // Whether a redirect from `from` to `to` keeps the request with the same server: same host,
