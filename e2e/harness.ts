@@ -97,6 +97,8 @@ export class App {
       // No session bus: libdbus would otherwise start one per run that outlives the test.
       DBUS_SESSION_BUS_ADDRESS: `unix:path=${join(runtime, 'no-session-bus')}`,
       QTWEBENGINE_REMOTE_DEBUGGING: `127.0.0.1:${port}`,
+      // The guided tours start by themselves only in the runs that test them (RUVO_E2E_TOURS=1).
+      RUVO_E2E_TOURS: '0',
       ...options.env,
     }
     const proc = track(spawn(binary, [], { env, stdio: ['ignore', 'ignore', 'pipe'] }))

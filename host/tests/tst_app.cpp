@@ -1,5 +1,6 @@
 // Start-up rules that need no desktop: window placement, stale profile locks, the hand-over
 // of a second start.
+#include "app/PageWindow.h"
 #include "app/ProfileLock.h"
 #include "app/SingleInstance.h"
 #include "app/WindowSet.h"
@@ -28,7 +29,29 @@ private slots:
     void staleProfileLocksRemoved();
     void secondStartIsAnswered();
     void secondStartFacingAStoppedInstance();
+    void contextMenuKeepsEditing_data();
+    void contextMenuKeepsEditing();
 };
+
+void TestApp::contextMenuKeepsEditing_data()
+{
+    QTest::addColumn<int>("action");
+    QTest::addColumn<bool>("kept");
+    for (auto a : {QWebEnginePage::Undo, QWebEnginePage::Redo, QWebEnginePage::Cut, QWebEnginePage::Copy, QWebEnginePage::Paste,
+                   QWebEnginePage::PasteAndMatchStyle, QWebEnginePage::SelectAll})
+        QTest::newRow(qPrintable(QStringLiteral("edit %1").arg(int(a)))) << int(a) << true;
+    for (auto a : {QWebEnginePage::Reload, QWebEnginePage::ReloadAndBypassCache, QWebEnginePage::Back, QWebEnginePage::Forward,
+                   QWebEnginePage::Stop, QWebEnginePage::SavePage, QWebEnginePage::ViewSource, QWebEnginePage::InspectElement,
+                   QWebEnginePage::OpenLinkInNewWindow, QWebEnginePage::CopyLinkToClipboard, QWebEnginePage::DownloadImageToDisk})
+        QTest::newRow(qPrintable(QStringLiteral("page %1").arg(int(a)))) << int(a) << false;
+}
+
+void TestApp::contextMenuKeepsEditing()
+{
+    QFETCH(int, action);
+    QFETCH(bool, kept);
+    QCOMPARE(app::keepInContextMenu(static_cast<QWebEnginePage::WebAction>(action)), kept);
+}
 
 void TestApp::petCorner_data()
 {

@@ -66,6 +66,7 @@ private slots:
     void pagesCannotForgeHostEvents_data();
     void pagesCannotForgeHostEvents();
     void untrustedPagesAreRefused();
+    void minimiseReachesOnlyTrustedPages();
 };
 
 void TestBridge::checksArgumentsBeforeHandlers_data()
@@ -252,6 +253,29 @@ void TestBridge::untrustedPagesAreRefused()
     pet.invoke(2, "resize_pet_window", R"({"width":1,"height":1})");
     QCOMPARE(replies.at(1).at(1).toBool(), true);
     QCOMPARE(f.ran, QStringList{"resize_pet_window"});
+}
+
+void TestBridge::minimiseReachesOnlyTrustedPages()
+{
+    Fixture f;
+    EventBus bus;
+    bool trusted = false;
+    int minimised = 0;
+    WindowPort port;
+    port.callerIsTrusted = [&] { return trusted; };
+    port.minimize = [&] { ++minimised; };
+    HostObject settings("settings", f.table, bus, port);
+
+    settings.minimizeWindow();
+    QCOMPARE(minimised, 0);
+    trusted = true;
+    settings.minimizeWindow();
+    QCOMPARE(minimised, 1);
+
+    // A window without the service ignores the call.
+    HostObject bare("pet", f.table, bus, WindowPort{[] { return true; }, {}, {}, {}});
+    bare.minimizeWindow();
+    QCOMPARE(minimised, 1);
 }
 
 QTEST_GUILESS_MAIN(TestBridge)

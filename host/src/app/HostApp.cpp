@@ -172,6 +172,7 @@ void HostApp::attachBridge(PageWindow *window)
 }
 
 void HostApp::installCloseBehaviour(PageWindow *window)
+    port.minimize = [window] { window->showMinimized(); };
 {
     const QString label = window->label();
     if (label == labels::Pet)

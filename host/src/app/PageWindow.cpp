@@ -4,6 +4,8 @@
 #include "app/ScreenPixels.h"
 
 #include <QCloseEvent>
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QWindow>
 
 namespace ruvo::app {
@@ -92,6 +94,42 @@ void PageWindow::closeEvent(QCloseEvent *event)
         return;
     }
     QWebEngineView::closeEvent(event);
+}
+
+bool keepInContextMenu(QWebEnginePage::WebAction action)
+{
+    switch (action) {
+    case QWebEnginePage::Undo:
+    case QWebEnginePage::Redo:
+    case QWebEnginePage::Cut:
+    case QWebEnginePage::Copy:
+    case QWebEnginePage::Paste:
+    case QWebEnginePage::PasteAndMatchStyle:
+    case QWebEnginePage::SelectAll:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void PageWindow::contextMenuEvent(QContextMenuEvent *event)
+{
+    QMenu *menu = createStandardContextMenu();
+    for (QAction *action : menu->actions()) {
+        bool keep = false;
+        for (int i = 0; i < QWebEnginePage::WebActionCount && !keep; ++i) {
+            const auto webAction = static_cast<QWebEnginePage::WebAction>(i);
+            keep = keepInContextMenu(webAction) && action == pageAction(webAction);
+        }
+        if (!keep)
+            menu->removeAction(action);
+    }
+    if (menu->actions().isEmpty()) {
+        delete menu;
+        return;
+    }
+    menu->setAttribute(Qt::WA_DeleteOnClose, true);
+    menu->popup(event->globalPos());
 }
 
 void PageWindow::moveEvent(QMoveEvent *event)

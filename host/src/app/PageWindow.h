@@ -22,6 +22,10 @@ private:
     QUrl m_appUrl; // the app page the window last showed
 };
 
+// The right-click menu keeps only what edits text (undo, cut, copy, paste, select all): Reload,
+// Back, Save page and the like would let a click undo the app's own state, such as its lock.
+bool keepInContextMenu(QWebEnginePage::WebAction action);
+
 class PageWindow : public QWebEngineView {
     Q_OBJECT
 public:
@@ -44,6 +48,7 @@ public:
 protected:
     void closeEvent(QCloseEvent *event) override;
     void moveEvent(QMoveEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
     WindowSpec m_entry;

@@ -61,6 +61,9 @@ QWebEngineProfile *createProfile(const std::optional<QString> &storageDir, const
         if (ok)
             flags += QStringLiteral("window.__RUVO_E2E_CLOCK_OFFSET__ = %1;")
                          .arg(clockMs - QDateTime::currentMSecsSinceEpoch());
+        // Runs about other areas keep the first run's guided tour from starting by itself.
+        if (qEnvironmentVariable("RUVO_E2E_TOURS") == QLatin1String("0"))
+            flags += QStringLiteral("window.__RUVO_E2E_NO_AUTO_TOUR__ = true;");
         profile->scripts()->insert(documentScript("ruvo-e2e", flags));
     }
     return profile;

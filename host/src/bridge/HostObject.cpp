@@ -71,4 +71,10 @@ void HostObject::hideWindow()
         m_port.hide();
 }
 
+void HostObject::minimizeWindow()
+{
+    if (trusted() && m_port.minimize)
+        m_port.minimize();
+}
+
 } // namespace ruvo::bridge

@@ -15,6 +15,7 @@ struct WindowPort {
     std::function<bool()> callerIsTrusted; // the page currently shown is the app's own
     std::function<void()> startMove;
     std::function<void()> hide;
+    std::function<void()> minimize;
 };
 
 class HostObject : public QObject {
@@ -31,6 +32,7 @@ public:
     Q_INVOKABLE void emitEvent(const QString &name, const QString &payloadJson);
     Q_INVOKABLE void startMove();
     Q_INVOKABLE void hideWindow();
+    Q_INVOKABLE void minimizeWindow();
 
     void deliverEvent(const QString &name, const QString &payloadJson) { emit event(name, payloadJson); }
     void notifyMoved(int x, int y) { emit moved(x, y); }
