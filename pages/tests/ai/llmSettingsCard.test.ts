@@ -149,7 +149,9 @@ describe('LLM settings card', () => {
     const running = s.card.test()
     await flushPromises()
     const [stream] = s.gateway.streams
-    expect(stream.args.prompt).toBe(TEST_INPUT)
+    // The secretary's prompt, built for the fixed test line.
+    expect(String(stream.args.prompt)).toContain(TEST_INPUT)
+    expect(String(stream.args.prompt).length).toBeGreaterThan(TEST_INPUT.length)
     stream.delta('你好，')
     expect(s.card.state.testText).toBe('你好，')
     stream.delta('打工人！')

@@ -6,8 +6,10 @@ import type { LocalStoreClient } from '../../store/localStore'
 import type { SettingsEditor } from '../../control-center/settingsEditor'
 import { LLM_KEY_FLAG, LLM_KEY_SECRET, PROVIDERS, readApiKey } from './llmConfig'
 import { startLlmStream } from './llmStream'
+import { buildSecretaryPrompt } from '../secretary/prompt'
+import { loadMemory } from '../secretary/memory'
 
-/** What the test button sends until the secretary's own prompt exists. */
+/** The line the test button asks the secretary, through the secretary's own prompt. */
 export const TEST_INPUT = '你好！请用一两句话向砚川工伴的主人问好并鼓励他开心工作！'
 
 export const Texts = {
@@ -147,7 +149,10 @@ export function createLlmSettingsCard(deps: { host: HostClient; store: LocalStor
     }
   }
 
-  async function test(prompt: string = TEST_INPUT): Promise<void> {
+  /** The secretary's prompt for the fixed test line, with the memory bank and the pet's name. */
+  const testPrompt = () => buildSecretaryPrompt(TEST_INPUT, null, loadMemory(store).entries, editor.settings.petName)
+
+  async function test(prompt: string = testPrompt()): Promise<void> {
     if (state.testing) return
     state.testing = true
     state.testShown = true
