@@ -24,7 +24,7 @@ export const pageRegistry: Record<PageId, RegistryEntry> = {
   benchmark: 'later',
   schedule: () => import('./schedule/SchedulePage.vue'),
   skins: () => import('./skins/SkinsPage.vue'),
-  secretary: 'later',
+  secretary: () => import('./secretary/SecretaryPage.vue'),
   settings: () => import('./settings/SettingsPage.vue'),
   support: 'later',
   reminders: () => import('./reminders/RemindersPage.vue'),
