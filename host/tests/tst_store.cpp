@@ -122,6 +122,18 @@ void TestStore::survivesReopening()
     int bytes = 0;
     QVERIFY(again.forEach([&](QByteArrayView, QByteArrayView v) { bytes = int(v.size()); }).ok());
     QCOMPARE(bytes, 300000); // three UTF-8 bytes a character, stored as written
+    // Stored as text, not as bytes: other readers of the file see the value itself.
+    QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "typeof");
+    db.setDatabaseName(dir.filePath("store.sqlite"));
+    QVERIFY(db.open());
+    {
+        QSqlQuery q(db);
+        QVERIFY(q.exec("SELECT typeof(value), value FROM kv WHERE key = 'ruvo.todos'") && q.next());
+        QCOMPARE(q.value(0).toString(), "text");
+        QCOMPARE(q.value(1).toString(), QString(100000, QChar(u'待')));
+    }
+    db.close();
+    QSqlDatabase::removeDatabase("typeof");
 }
 
 void TestStore::unusableFolderIsReported()

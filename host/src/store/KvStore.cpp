@@ -87,19 +87,31 @@ Result<std::optional<QByteArray>> KvStore::read(const QString &key)
 
 Result<void> KvStore::apply(const QList<Change> &changes)
 {
+    QList<QByteArray> utf8;
+    utf8.reserve(changes.size());
+    for (const Change &change : changes)
+        utf8 << (change.value ? change.value->toUtf8() : QByteArray());
+    return apply(changes, utf8);
+}
+
+Result<void> KvStore::apply(const QList<Change> &changes, const QList<QByteArray> &utf8)
+{
     if (auto opened = open(); !opened)
         return fail(opened.error());
     QSqlDatabase db = QSqlDatabase::database(m_connection);
     if (!db.transaction())
         return sqlFailure(QStringLiteral("写入数据存储失败"), db.lastError());
     QSqlQuery upsert(db), remove(db);
-    upsert.prepare(QStringLiteral("INSERT INTO kv (key, value) VALUES (?, ?) ON CONFLICT(key) DO UPDATE SET value = excluded.value"));
+    // Bound as bytes and cast, the UTF-8 goes in as it is: a QString would be handed over as
+    // UTF-16 and converted back by the engine.
+    upsert.prepare(QStringLiteral("INSERT INTO kv (key, value) VALUES (?, CAST(? AS TEXT)) ON CONFLICT(key) DO UPDATE SET value = excluded.value"));
     remove.prepare(QStringLiteral("DELETE FROM kv WHERE key = ?"));
-    for (const Change &change : changes) {
+    for (qsizetype i = 0; i < changes.size(); ++i) {
+        const Change &change = changes[i];
         QSqlQuery &q = change.value ? upsert : remove;
         q.bindValue(0, change.key);
         if (change.value)
-            q.bindValue(1, *change.value);
+            q.bindValue(1, utf8[i]);
         if (!q.exec()) {
             const auto failure = sqlFailure(QStringLiteral("写入数据存储失败"), q.lastError());
             db.rollback();

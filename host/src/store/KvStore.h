@@ -29,6 +29,9 @@ public:
     Result<std::optional<QByteArray>> read(const QString &key);
     // Applies every change in one transaction: all or none.
     Result<void> apply(const QList<Change> &changes);
+    // The same with each value already as UTF-8 (`utf8[i]` for `changes[i]`; ignored for a
+    // removal), which spares the engine a conversion of the whole value.
+    Result<void> apply(const QList<Change> &changes, const QList<QByteArray> &utf8);
 
     QString path() const { return m_path; }
 

@@ -136,7 +136,7 @@ bridge::Answer StoreService::apply(const QList<Change> &changes, const QString &
     auto kv = store();
     if (!kv)
         return bridge::Answer::failure(kv.error());
-    if (auto applied = (*kv)->apply(changes); !applied)
+    if (auto applied = (*kv)->apply(changes, utf8); !applied)
         return bridge::Answer::failure(applied.error());
     for (qsizetype i = 0; i < changes.size(); ++i) {
         const Change &change = changes[i];
