@@ -38,29 +38,37 @@ for (const [label, size, n] of [['1 KB', 1024, 300], ['1 MB', 1024 * 1024, 30]] 
 
 // A 30 MB write from the control center while the pet window calls the host every 50 ms: the
 // time to the acknowledgement, the pet's slowest round trip while the write was under way and
-// in the seconds after it (when the other windows take the new value), and when the pet has it.
-await app.evaluate('pet', `(() => { const t = window.__ruvoTest; t.polls = [];
-  t.poller = setInterval(async () => { const s = performance.timeOrigin + performance.now();
-    await t.host.invoke('get_data_dir'); t.polls.push([s, performance.timeOrigin + performance.now() - s]) }, 50);
-  return true })()`)
-await new Promise((r) => setTimeout(r, 500))
-const big = await app.evaluate<{ start: number; acked: number }>(
-  'settings',
-  `(async () => { const v = 'x'.repeat(30 * 1024 * 1024); const start = performance.timeOrigin + performance.now();
-     await window.__ruvoTest.LocalStore.set('bench.big', v);
-     return { start, acked: performance.timeOrigin + performance.now() } })()`,
-)
-const seenByPet = await app.evaluate<number>(
-  'pet',
-  `new Promise(r => { const f = () => window.__ruvoTest.LocalStore.get('bench.big')?.length === 30 * 1024 * 1024
-     ? r(performance.timeOrigin + performance.now()) : setTimeout(f, 5); f() })`,
-)
-await new Promise((r) => setTimeout(r, 3000))
-const polls = await app.evaluate<[number, number][]>('pet', `(clearInterval(window.__ruvoTest.poller), window.__ruvoTest.polls)`)
-// A call that started before the acknowledgement counts for the write, even if it ended later.
-const during = polls.filter(([s]) => s >= big.start - 50 && s < big.acked).map(([, d]) => d)
-const after = polls.filter(([s]) => s >= big.acked).map(([, d]) => d)
-const worst = (list: number[]) => (list.length ? Math.max(...list).toFixed(1) : '–')
-console.log(`30 MB write: acknowledged after ${(big.acked - big.start).toFixed(0)} ms (goal < 1000 ms); in the pet window ${(seenByPet - big.start).toFixed(0)} ms after the call`)
-console.log(`  pet round trips every 50 ms: worst ${worst(during)} ms over ${during.length} calls during the write (goal < 100 ms), worst ${worst(after)} ms over ${after.length} calls in the 3 s after`)
+// in the seconds after it (when the other windows read the new value), and when the pet has it.
+// Once as an ordinary key, which every window reads in parts, once as a cold key, which none does.
+async function bigWrite(key: string, cold: boolean) {
+  await app.evaluate('pet', `(() => { const t = window.__ruvoTest; t.polls = [];
+    t.poller = setInterval(async () => { const s = performance.timeOrigin + performance.now();
+      await t.host.invoke('get_data_dir'); t.polls.push([s, performance.timeOrigin + performance.now() - s]) }, 50);
+    return true })()`)
+  await new Promise((r) => setTimeout(r, 500))
+  const big = await app.evaluate<{ start: number; acked: number }>(
+    'settings',
+    `(async () => { const v = 'x'.repeat(30 * 1024 * 1024); const start = performance.timeOrigin + performance.now();
+       await window.__ruvoTest.LocalStore.set(${JSON.stringify(key)}, v);
+       return { start, acked: performance.timeOrigin + performance.now() } })()`,
+  )
+  const seenByPet = cold
+    ? null
+    : await app.evaluate<number>(
+        'pet',
+        `new Promise(r => { const f = () => window.__ruvoTest.LocalStore.get(${JSON.stringify(key)})?.length === 30 * 1024 * 1024
+           ? r(performance.timeOrigin + performance.now()) : setTimeout(f, 5); f() })`,
+      )
+  await new Promise((r) => setTimeout(r, 3000))
+  const polls = await app.evaluate<[number, number][]>('pet', `(clearInterval(window.__ruvoTest.poller), window.__ruvoTest.polls)`)
+  // A call that started before the acknowledgement counts for the write, even if it ended later.
+  const during = polls.filter(([s]) => s >= big.start - 50 && s < big.acked).map(([, d]) => d)
+  const after = polls.filter(([s]) => s >= big.acked).map(([, d]) => d)
+  const worst = (list: number[]) => (list.length ? Math.max(...list).toFixed(1) : '–')
+  const shown = seenByPet === null ? 'read by no other window' : `in the pet window ${(seenByPet - big.start).toFixed(0)} ms after the call`
+  console.log(`30 MB write, ${cold ? 'cold' : 'ordinary'} key: acknowledged after ${(big.acked - big.start).toFixed(0)} ms (goal < 1000 ms); ${shown}`)
+  console.log(`  pet round trips every 50 ms: worst ${worst(during)} ms over ${during.length} calls during the write (goal < 100 ms), worst ${worst(after)} ms over ${after.length} calls after it`)
+}
+await bigWrite('bench.big', false)
+await bigWrite('ruvo.chat_log_v2.bench', true)
 await app.stop()

@@ -61,7 +61,7 @@ export interface StorePart {
 }
 
 /** UTF-16 units per part when a window reads a large value. */
-export const PART_UNITS = 128 * 1024
+export const PART_UNITS = 512 * 1024
 
 /** The answer of `store_apply` with `ifUnchangedSince`: written, or refused because a key changed. */
 export interface ConditionalOutcome {
