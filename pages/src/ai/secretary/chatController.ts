@@ -207,8 +207,12 @@ export function createChat(deps: ChatDeps) {
       try {
         key = await readApiKey(deps.host)
       } catch (error) {
-        await appendMessage(sessionId, reply(keyringFailedText(errorText(error))), deps.store)
-        return
+        // A local server needs no key, so an unreadable keyring does not stop it.
+        if (settings.llm.provider !== 'ollama') {
+          await appendMessage(sessionId, reply(keyringFailedText(errorText(error))), deps.store)
+          return
+        }
+        key = ''
       }
       if (!llmConfigured(settings.llm, key)) {
         await appendMessage(sessionId, reply(NOT_CONFIGURED_REPLY), deps.store)
