@@ -189,18 +189,18 @@ describe('the live pet', () => {
     for (const [dx, dy] of [[-300, 0], [0, -250]]) {
       const start = app.geometry('pet')!
       const hides = (await app.recorded('pet-hud', 'ruvo:hud-hide')).length
-      const released = await drag(app, dx, dy)
-      await waitUntil(async () => !(await petState(app)).dragging, 'the drag to end', 3000)
-      expect(Date.now() - released).toBeLessThan(1000)
+      await drag(app, dx, dy)
+      // Timed in the page from just after the release until the pet lands.
+      const landed = await app.evaluate<number>('pet', `new Promise((res) => {
+        const t0 = performance.now()
+        const poll = () => (window.__ruvoTest.pet.state().dragging ? setTimeout(poll, 10) : res(performance.now() - t0))
+        poll() })`)
+      expect(landed).toBeLessThan(500)
       const end = app.geometry('pet')!
       expect(Math.abs(end.x - start.x - dx)).toBeLessThan(40)
       expect(Math.abs(end.y - start.y - dy)).toBeLessThan(40)
       expect((await app.recorded('pet-hud', 'ruvo:hud-hide')).length).toBeGreaterThan(hides)
     }
-    // The state is polled, so measure the end of the drag from the page's own event log.
-    const landed = await app.evaluate<number>('pet', `new Promise((res) => {
-      const t0 = Date.now(); const poll = () => window.__ruvoTest.pet.state().dragging ? setTimeout(poll, 10) : res(Date.now() - t0); poll() })`)
-    expect(landed).toBeLessThan(500)
   })
 
   it('comes back fully onto the screen when dropped 80 % off it', async () => {
