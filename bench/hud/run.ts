@@ -58,7 +58,8 @@ async function measure(app: App, secs: number) {
 
 const server = await startModelServer()
 const desktop = await startDesktop()
-const app = await App.start({ desktop })
+// A working afternoon, so that the card's figures move every tick.
+const app = await App.start({ desktop, env: { TZ: 'Asia/Shanghai', RUVO_E2E_NOW: String(Date.parse('2026-12-14T15:00:00+08:00')) } })
 await app.invoke('settings', 'close_awakening_window')
 await app.evaluate('settings', 'window.__ruvoTest.host.window.hide(); true')
 // Count the window commands the HUD sends (the controller calls through this same client).
@@ -86,6 +87,15 @@ await app.evaluate('settings', `(async () => {
   await s.setJson('ruvo.settings', { ...cur, appearance: { ...cur.appearance, cardAlwaysShow: true } })
 })()`)
 await sleep(3000)
+// How often the pinned card really changes: a hidden page's timers run about once a second.
+const seen = await app.evaluate<{ visibility: string; changes: number }>('pet-hud', `new Promise((resolve) => {
+  let changes = 0
+  const el = document.querySelector('.money.big')
+  const obs = new MutationObserver(() => changes++)
+  obs.observe(el, { characterData: true, childList: true, subtree: true })
+  setTimeout(() => { obs.disconnect(); resolve({ visibility: document.visibilityState, changes }) }, 5000)
+})`)
+console.log(`pinned card: page ${seen.visibility}, the month figure changed ${(seen.changes / 5).toFixed(1)} times per second`)
 const pinned = await measure(app, seconds)
 const ticks = seconds * 10
 console.log(`HUD pinned, card ticking: whole program ${pinned.cpu.toFixed(2)} % of one core, ${(pinned.cpu - hidden.cpu).toFixed(2)} points above hidden (goal < 2)`)
@@ -102,7 +112,7 @@ await app.evaluate('pet-hud', `(async () => {
 })()`)
 const calls = await app.evaluate<Record<string, number>>('pet-hud', 'window.__benchCalls')
 const reply = await app.evaluate<string>('pet-hud', 'window.__ruvoTest.hud.state.speech.text')
-console.log(`a 200-piece streamed reply (${reply.split(' ').length - 1} pieces shown): show_pet_hud ${calls.show_pet_hud ?? 0} (the box and the first bubble), sync_pet_hud_position ${calls.sync_pet_hud_position ?? 0}`)
+console.log(`a 200-piece streamed reply (${reply.split(' ').length - 1} pieces shown): show_pet_hud ${calls.show_pet_hud ?? 0} (the box, the first bubble and the finished reply), sync_pet_hud_position ${calls.sync_pet_hud_position ?? 0}`)
 
 await app.stop()
 await desktop.stop()
