@@ -8,6 +8,7 @@
 #include "os/OsCommands.h"
 #include "monitors/IdleCommands.h"
 #include "net/LlmGateway.h"
+#include "net/JobList.h"
 #include "platform/DesktopInput.h"
 #include "skins/SkinCommands.h"
 #include "store/StoreService.h"
@@ -158,6 +159,10 @@ void declareCommands(bridge::CommandTable &table, HostApp &host)
         },
         {}, net::ProxyRules::fromEnvironment(), &host);
     gateway->declare(table);
+
+    // The job board's list: page, size and keyword only.
+    auto *jobs = new net::JobList({}, net::ProxyRules::fromEnvironment(), &host);
+    jobs->declare(table);
 }
 
 } // namespace ruvo::app

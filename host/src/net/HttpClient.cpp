@@ -67,7 +67,8 @@ QNetworkReply *Network::send(const Request &request, const QUrl &url, const QByt
     QNetworkRequest req(url);
     for (const auto &[name, value] : request.headers)
         req.setRawHeader(name, value);
-    req.setHeader(QNetworkRequest::UserAgentHeader, QByteArrayLiteral("RuvoPet/" RUVO_VERSION));
+    if (!req.hasRawHeader("User-Agent")) // a feature may have to look like a browser
+        req.setHeader(QNetworkRequest::UserAgentHeader, QByteArrayLiteral("RuvoPet/" RUVO_VERSION));
     // Uncompressed, so that the bytes we count are the bytes the server announced.
     req.setRawHeader("Accept-Encoding", "identity");
     req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
@@ -170,6 +171,7 @@ void Exchange::onMetaData()
         return;
     }
     m_status = status;
+    m_headers = m_reply->rawHeaderPairs();
     const QVariant length = m_reply->header(QNetworkRequest::ContentLengthHeader);
     if (length.isValid() && !m_reply->rawHeader("Transfer-Encoding").toLower().contains("chunked"))
         m_expectedLength = length.toLongLong();
@@ -182,7 +184,8 @@ void Exchange::onMetaData()
 bool Exchange::followRedirect(int status)
 {
     const QUrl target = m_url.resolved(QUrl::fromEncoded(m_reply->rawHeader("Location")));
-    if (!target.isValid() || !redirectAllowed(m_url, target)) {
+    const bool allowed = m_request.redirectCheck ? m_request.redirectCheck(m_url, target) : redirectAllowed(m_url, target);
+    if (!target.isValid() || !allowed) {
         const QString where = target.host().isEmpty() ? maskUserInfo(target.toString()) : target.host();
         fail(StopReason::RedirectRefused, QStringLiteral("服务将请求重定向到 %1，为保护 API Key 已拒绝").arg(where));
         return false;
@@ -203,6 +206,15 @@ bool Exchange::followRedirect(int status)
     m_url = target;
     attach(m_network.send(m_request, m_url, m_method, m_body));
     return true;
+}
+
+QByteArray Exchange::responseHeader(const QByteArray &name) const
+{
+    for (const auto &[key, value] : m_headers) {
+        if (key.compare(name, Qt::CaseInsensitive) == 0)
+            return value;
+    }
+    return {};
 }
 
 void Exchange::onReadyRead()

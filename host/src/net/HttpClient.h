@@ -15,6 +15,7 @@
 #include <QSslCertificate>
 #include <QTimer>
 #include <QUrl>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -35,6 +36,8 @@ struct Request {
     QByteArray body;
     Limits limits;
     int maxRedirects = 5;
+    // Which redirects to follow; unset means `redirectAllowed` (the same server only).
+    std::function<bool(const QUrl &from, const QUrl &to)> redirectCheck;
 };
 
 // Why a request ended early. Never guessed from the reply's error code.
@@ -92,6 +95,10 @@ public:
     const QUrl &url() const { return m_url; }
     const std::optional<Failure> &failure() const { return m_failure; }
     bool isFinished() const { return m_finished; }
+    // Content-Length of the final response, or -1 when it has none (or is chunked).
+    qint64 expectedLength() const { return m_expectedLength; }
+    // A header of the final response, kept after the reply is gone; empty when absent.
+    QByteArray responseHeader(const QByteArray &name) const;
 
 signals:
     // The final response's status line and headers are in (redirects already followed).
@@ -124,6 +131,7 @@ private:
     int m_status = 0;
     qint64 m_expectedLength = -1; // Content-Length of the final response, when it has one
     qint64 m_received = 0;
+    QList<QNetworkReply::RawHeaderPair> m_headers; // of the final response
     QPointer<QNetworkReply> m_reply;
     QTimer m_connectTimer, m_readTimer, m_totalTimer;
     QStringList m_sslErrors;
