@@ -16,6 +16,7 @@ DEB_PACKAGES=(
   openssl libssl3
   clang libclang-rt-14-dev
   librsvg2-bin webp
+  pulseaudio pulseaudio-utils
 )
 
 # Debian's nodejs and npm only when they are missing (a NodeSource node brings its own npm).

@@ -1,4 +1,5 @@
 // Exports into Downloads, web addresses, the XDG autostart entry and revealing a file.
+#include "os/AwakeningWindow.h"
 #include "os/Exports.h"
 #include "os/ExternalUrl.h"
 #include "platform/linux/DesktopEntry.h"
@@ -73,6 +74,9 @@ private slots:
 
     void revealAsksTheFileManager();
     void revealFallsBackToTheFolder();
+
+    void awakeningSoundMutedOnlyByOne_data();
+    void awakeningSoundMutedOnlyByOne();
 };
 
 void TestOs::exportKeepsOnlyTheLastComponent_data()
@@ -366,6 +370,27 @@ void TestOs::revealFallsBackToTheFolder()
                                             [&](const QUrl &folder) { fallback << folder; });
     offline.reveal("/tmp/exports/deck.pptx");
     QCOMPARE(fallback.size(), 2);
+}
+
+// The games' mute flag silences the start-up and replay sounds only when it is exactly "1".
+void TestOs::awakeningSoundMutedOnlyByOne_data()
+{
+    QTest::addColumn<std::optional<QString>>("stored");
+    QTest::addColumn<bool>("muted");
+    QTest::newRow("1") << std::optional<QString>(QStringLiteral("1")) << true;
+    QTest::newRow("absent") << std::optional<QString>() << false;
+    QTest::newRow("0") << std::optional<QString>(QStringLiteral("0")) << false;
+    QTest::newRow("true") << std::optional<QString>(QStringLiteral("true")) << false;
+    QTest::newRow("quoted 1") << std::optional<QString>(QStringLiteral("\"1\"")) << false;
+    QTest::newRow("blank around") << std::optional<QString>(QStringLiteral(" 1")) << false;
+    QTest::newRow("empty") << std::optional<QString>(QString()) << false;
+}
+
+void TestOs::awakeningSoundMutedOnlyByOne()
+{
+    QFETCH(std::optional<QString>, stored);
+    QFETCH(bool, muted);
+    QCOMPARE(os::soundMutedBy(stored), muted);
 }
 
 QTEST_GUILESS_MAIN(TestOs)

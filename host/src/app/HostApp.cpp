@@ -8,6 +8,7 @@
 #include "geometry/OffScreen.h"
 #include "monitors/MonitorSet.h"
 #include "monitors/Monitors.h"
+#include "os/AwakeningWindow.h"
 #include "os/DesktopIntegration.h"
 #include "os/PageNotices.h"
 #include "sound/ClipPlayer.h"
@@ -16,6 +17,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QJsonObject>
 #include <QTemporaryFile>
 #include <QThread>
 #include <QWebChannel>
@@ -35,6 +37,14 @@ HostApp::HostApp(QObject *parent)
     m_store = std::make_unique<store::StoreService>(
         [] { return datadir::ensureDataDir(); },
         [this](const QJsonObject &change) { m_events.emitAll(events::StoreChanged, change); });
+    // The start-up and replay sounds keep quiet while the user has the games' sounds muted.
+    m_desktop->setSoundMuted([this] {
+        const bridge::Answer read = m_store->get({QString::fromLatin1(os::kSoundMutedKey)});
+        if (!read.ok)
+            return false;
+        const QJsonValue value = read.value.toObject().value("values").toObject().value(QString::fromLatin1(os::kSoundMutedKey));
+        return os::soundMutedBy(value.isString() ? std::optional<QString>(value.toString()) : std::nullopt);
+    });
     declareCommands(m_commands, *this);
 }
 
@@ -162,6 +172,7 @@ void HostApp::attachBridge(PageWindow *window)
             handle->startSystemMove();
     };
     port.hide = [this, window] { m_windows->hideCompletely(window->label()); };
+    port.minimize = [window] { window->showMinimized(); };
 
     auto *host = new bridge::HostObject(window->label(), m_commands, m_events, port, window);
     m_events.attach(host);
@@ -172,7 +183,6 @@ void HostApp::attachBridge(PageWindow *window)
 }
 
 void HostApp::installCloseBehaviour(PageWindow *window)
-    port.minimize = [window] { window->showMinimized(); };
 {
     const QString label = window->label();
     if (label == labels::Pet)

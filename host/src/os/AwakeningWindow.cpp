@@ -7,12 +7,18 @@
 
 namespace ruvo::os {
 
-void replayAwakeningWindow(app::WindowSet &windows, bridge::EventBus &events, sound::ClipPlayer &sound)
+void replayAwakeningWindow(app::WindowSet &windows, bridge::EventBus &events, sound::ClipPlayer &sound, bool muted)
 {
     windows.centreOnPrimary(app::labels::Awakening);
     windows.raiseTopmost(app::labels::Awakening);
     events.emitAll(events::AwakeningReplay);
-    sound.play();
+    if (!muted)
+        sound.play();
+}
+
+bool soundMutedBy(const std::optional<QString> &storedValue)
+{
+    return storedValue && *storedValue == QLatin1String("1");
 }
 
 void closeAwakeningWindow(app::WindowSet &windows, bridge::EventBus &events, sound::ClipPlayer &sound)

@@ -54,12 +54,14 @@ void DesktopIntegration::startStartupSound()
     // The player belongs to the event thread: this thread only waits and then asks it to play.
     // Making the clip while waiting keeps that work off the event thread.
     QPointer<sound::ClipPlayer> player(m_sound);
-    std::thread([player] {
+    QPointer<DesktopIntegration> self(this);
+    std::thread([player, self] {
         const auto start = std::chrono::steady_clock::now();
         (void)sound::awakeningClip();
         std::this_thread::sleep_until(start + std::chrono::milliseconds(120));
-        QMetaObject::invokeMethod(QCoreApplication::instance(), [player] {
-            if (player)
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [player, self] {
+            // The store is read on the event thread, where it lives.
+            if (player && self && !self->soundMuted())
                 player->play();
         }, Qt::QueuedConnection);
     }).detach();
@@ -84,7 +86,7 @@ void DesktopIntegration::bossToggle() { tray::bossToggle(m_state.boss, *this); }
 
 void DesktopIntegration::quickInput() { tray::quickInput(*this); }
 
-void DesktopIntegration::replayAwakening() { replayAwakeningWindow(m_windows, m_events, *m_sound); }
+void DesktopIntegration::replayAwakening() { replayAwakeningWindow(m_windows, m_events, *m_sound, soundMuted()); }
 
 void DesktopIntegration::closeAwakening() { closeAwakeningWindow(m_windows, m_events, *m_sound); }
 

@@ -7,6 +7,7 @@
 
 #include <QObject>
 #include <QString>
+#include <functional>
 #include <memory>
 
 namespace ruvo::app {
@@ -46,6 +47,8 @@ public:
     // Start-up, in this order: the sound thread (plays after 120 ms), the default shortcuts
     // (failures reported on stderr), the tray icon.
     void startStartupSound();
+    // Whether the user muted the sounds; asked at each start-up or replay play. Unset: never.
+    void setSoundMuted(std::function<bool()> muted) { m_soundMuted = std::move(muted); }
     void registerDefaultShortcuts();
     void showTray();
 
@@ -84,6 +87,8 @@ private:
     std::unique_ptr<PageNotices> m_notices;
     sound::ClipPlayer *m_sound;
     tray::TrayMenu *m_tray = nullptr;
+    std::function<bool()> m_soundMuted;
+    bool soundMuted() const { return m_soundMuted && m_soundMuted(); }
 };
 
 } // namespace ruvo::os

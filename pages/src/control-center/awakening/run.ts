@@ -30,6 +30,8 @@ export class AwakeningRun {
   readonly sparkles = new SparkleGate()
   readonly fired = new Set<string>()
   frames = 0
+  /** Times of this run's drawn frames (the first 4096), for the benchmark. */
+  readonly frameTimes: number[] = []
   private handle: number | null = null
   private running = false
   private lastDraw = -Infinity
@@ -62,12 +64,18 @@ export class AwakeningRun {
     this.cancel()
     this.clock.reset()
     this.fired.clear()
+    this.frameTimes.length = 0
     this.sparkles.reset()
     this.lastDraw = -Infinity
     this.last = null
     this.running = true
     this.publish()
     this.schedule()
+  }
+
+  /** Moves the run to `t` (for the end-to-end tests: the due bursts fire on the next frame). */
+  seek(t: number): void {
+    this.clock.t = Math.max(0, t)
   }
 
   stop(): void {
@@ -117,6 +125,7 @@ export class AwakeningRun {
     this.lastDraw = now
     const dt = this.clock.frame(now)
     this.frames++
+    if (this.frameTimes.length < 4096) this.frameTimes.push(now)
     const due = dueBursts(this.clock.t, this.fired)
     if (due.length) this.hooks.bursts(due)
     this.publish()
