@@ -23,6 +23,8 @@ private slots:
     void retryAfter();
     void splitAnswerDecodesTheSame();
     void bodyCap();
+    void loopback_data();
+    void loopback();
 };
 
 void TstJobs::countRanges_data()
@@ -142,6 +144,92 @@ void TstJobs::bodyCap()
     QVERIFY(!body.append("9"));
     QVERIFY(body.overCap());
     QVERIFY(!body.append(""));
+}
+
+namespace {
+
+// Answers every connection with one canned response, keeping the request it read.
+struct CannedServer {
+    QTcpServer server;
+    QByteArray response;
+    QByteArray request;
+    CannedServer()
+    {
+        server.listen(QHostAddress::LocalHost);
+        QObject::connect(&server, &QTcpServer::newConnection, [this] {
+            QTcpSocket *socket = server.nextPendingConnection();
+            QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+                request += socket->readAll();
+                if (!request.contains("\r\n\r\n") || request.endsWith("\r\n\r\n"))
+                    return; // the body is still to come
+                socket->write(response);
+                socket->flush();
+                socket->disconnectFromHost();
+            });
+        });
+    }
+};
+
+bridge::Answer run(JobList &jobs, const QJsonObject &args)
+{
+    std::optional<bridge::Answer> answer;
+    jobs.fetch(bridge::Call{"fetch_remote_job_list", "main", args}, [&](bridge::Answer a) { answer = a; });
+    QDeadlineTimer deadline(5000);
+    while (!answer && !deadline.hasExpired())
+        QTest::qWait(10);
+    return answer.value_or(bridge::Answer::failure(QStringLiteral("(no answer)")));
+}
+
+} // namespace
+
+void TstJobs::loopback_data()
+{
+    QTest::addColumn<QByteArray>("response");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("404 html is returned")
+        << QByteArray("HTTP/1.1 404 Not Found\r\nContent-Length: 11\r\n\r\n<html></ht>") << true << QStringLiteral("<html></ht>");
+    QTest::newRow("cut body")
+        << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 20\r\n\r\n{\"code\":200") << false
+        << QStringLiteral("解析岗位响应失败: 响应未完成，连接已被服务端断开");
+    QTest::newRow("announced too large")
+        << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 64\r\n\r\n{}") << false
+        << QStringLiteral("解析岗位响应失败: 响应超过 4 MiB，已停止读取");
+    QTest::newRow("429 returns its body")
+        << QByteArray("HTTP/1.1 429 Too Many Requests\r\nRetry-After: 30\r\nContent-Length: 2\r\n\r\n{}") << true
+        << QStringLiteral("{}");
+}
+
+void TstJobs::loopback()
+{
+    QFETCH(QByteArray, response);
+    QFETCH(bool, ok);
+    QFETCH(QString, text);
+    CannedServer server;
+    server.response = response;
+    JobListOptions options;
+    options.origin = QUrl(QStringLiteral("http://127.0.0.1:%1").arg(server.server.serverPort()));
+    options.maxBody = 32;
+    JobList jobs(options, ProxyRules::fromEnvironment(QProcessEnvironment()));
+    const QJsonObject args{{"page", 2}, {"pageSize", 9}, {"keyword", "上海"}};
+    const bridge::Answer answer = run(jobs, args);
+    QCOMPARE(answer.ok, ok);
+    QCOMPARE(ok ? answer.value.toString() : answer.error, text);
+    const QByteArray head = server.request.left(server.request.indexOf("\r\n\r\n")).toLower();
+    QVERIFY(head.startsWith("post /api/jobs/v1/list http/1.1"));
+    QVERIFY(head.contains("\r\naccept-language: zh-cn"));
+    QVERIFY(head.contains("\r\ndevice: pc"));
+    QVERIFY(head.contains("\r\nsubsite: cujiuye"));
+    QVERIFY(head.contains("chrome/120.0.0.0 safari/537.36"));
+    QVERIFY(!head.contains("cookie") && !head.contains("referer"));
+    QVERIFY(server.request.endsWith(jobListBody(2, 9, QStringLiteral("上海"))));
+    if (QTest::currentDataTag() == QByteArray("429 returns its body")) {
+        // The platform asked us to wait: the next call sends nothing.
+        server.request.clear();
+        const bridge::Answer next = run(jobs, args);
+        QCOMPARE(next.error, QStringLiteral("招聘平台网络请求失败: 平台请求过于频繁，请 30 秒后重试"));
+        QVERIFY(server.request.isEmpty());
+    }
 }
 
 QTEST_MAIN(TstJobs)
