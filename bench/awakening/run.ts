@@ -48,7 +48,7 @@ async function cpuWhile(app: App, during: () => Promise<unknown>): Promise<numbe
   return ((cpuTicks(tree(app.proc.pid!)) - before) / ticksPerSecond / seconds) * 100
 }
 
-const quantile = (xs: number[], q: number) => [...xs].sort((a, b) => a - b)[Math.min(xs.length - 1, Math.floor(xs.length * q))]
+const quantile = (xs: number[], q: number) => [...xs].sort((a, b) => a - b)[Math.min(xs.length - 1, Math.floor(xs.length * q))] ?? NaN
 
 const framesOf = (app: App, label: 'awakening' | 'settings', handle: string) =>
   app.evaluate<number>(label, `window.__ruvoTest.${handle}?.frames ?? -1`)
@@ -57,7 +57,8 @@ const app = await App.start()
 try {
   // A fresh run, now that every page has loaded.
   await app.invoke('settings', 'replay_awakening_window')
-  await sleep(200)
+  // The run's first frame is its wall-clock origin.
+  while ((await app.evaluate<number>('awakening', 'window.__ruvoTest.awakening.frameTimes().length')) === 0) await sleep(20)
 
   let atWall: { t: number; wall: number } = { t: 0, wall: 0 }
   const runCpu = await cpuWhile(app, async () => {
