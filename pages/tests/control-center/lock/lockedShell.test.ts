@@ -84,7 +84,7 @@ describe('the locked control center', () => {
     expect(document.activeElement).toBe(field())
     expect(document.querySelector('[data-testid="tour"]')).toBeNull()
 
-    host.emitTo('settings', 'ruvo:open-tab', { tab: 'todos', subPage: 'todo' })
+    host.emitTo('settings', 'ruvo:open-tab', { tab: 'law' })
     await flushPromises()
     expect(content().querySelector('.cc__scroll')!.getAttribute('data-page')).toBe('start')
 
@@ -97,7 +97,7 @@ describe('the locked control center', () => {
     await until(() => lockScreen() === null)
     expect(content().hasAttribute('inert')).toBe(false)
     expect(sessionStorage.getItem(SESSION_FLAG)).toBe('1')
-    await until(() => content().querySelector('.cc__scroll')!.getAttribute('data-page') === 'todos')
+    await until(() => content().querySelector('.cc__scroll')!.getAttribute('data-page') === 'law')
   })
 
   it('dialogs open inside the content root, so the lock covers them too', async () => {
