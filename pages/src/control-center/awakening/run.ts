@@ -5,8 +5,13 @@
 import { ParticleField, Parallax, SparkleGate, type Random } from './effects'
 import { RUN_END, RunClock, dueBursts, stateAt, type Burst, type TimelineState } from './timeline'
 
-/** Once the run has ended only the ambient effects move: 30 frames a second are plenty. */
+/**
+ * Once the run has ended only the ambient effects would move, and every frame of the large
+ * see-through layers costs a whole core in the software compositor; so the loop draws the
+ * settled picture once and stops until a replay.
+ */
 export const AMBIENT_FPS = 30
+const SETTLE_S = 2
 const SLOT_TOLERANCE_MS = 4
 
 export interface FrameHost {
@@ -131,6 +136,8 @@ export class AwakeningRun {
     this.publish()
     this.parallax.follow(dt)
     this.hooks.frame(this.clock.t, dt)
+    // Two more seconds let the last bursts fade out of the picture; then the loop rests.
+    if (this.clock.t > RUN_END + SETTLE_S) return
     this.schedule()
   }
 

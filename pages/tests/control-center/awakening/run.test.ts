@@ -57,6 +57,21 @@ describe('the frame loop', () => {
     expect(frames.pending.size).toBe(1)
   })
 
+  it('rests once the run has ended and its last bursts have faded, until a replay', () => {
+    const { frames, run, drawn } = setup()
+    run.start()
+    let now = 0
+    for (let i = 0; i < 20 * 30 && frames.pending.size > 0; i++) frames.flush((now += 34))
+    expect(frames.pending.size).toBe(0)
+    expect(run.t).toBeGreaterThan(17)
+    expect(run.t).toBeLessThan(21)
+    const settled = drawn()
+    frames.flush((now += 1000))
+    expect(drawn()).toBe(settled)
+    run.start()
+    expect(frames.pending.size).toBe(1)
+  })
+
   it('requests nothing while hidden and does not count the hidden time', () => {
     const { frames, run, drawn } = setup()
     run.start()
