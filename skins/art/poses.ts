@@ -74,22 +74,22 @@ function rot([x, y]: [number, number], deg: number): [number, number] {
 
 function lunch(p: Persona, k: number): Figure {
   const f = baseFigure()
-  const spec = MOUTH_ITEMS[p.lunch.mouthHand]!
+  const held = MOUTH_ITEMS[p.lunch.mouthHand]!
   const atMouth = k === 0 || k === 2
-  f.mouth = atMouth ? (spec.drink ? 'sip' : 'bite') : 'chew'
-  f.eyes = atMouth ? (spec.drink ? 'blink' : 'open') : 'happy'
+  f.mouth = atMouth ? (held.drink ? 'sip' : 'bite') : 'chew'
+  f.eyes = atMouth ? (held.drink ? 'blink' : 'open') : 'happy'
   f.blush = 1
   f.bob = [0, 1, 0, 1][k]
   f.headTilt = [2, -2, 3, -1][k]
   const mouth: [number, number] = [CX + 3, 83 + [0, 0, 0, 0][k]]
-  const [tx, ty] = rot(spec.tip, spec.angle)
-  const [gx, gy] = rot(spec.grip, spec.angle)
+  const [tx, ty] = rot(held.tip, held.angle)
+  const [gx, gy] = rot(held.grip, held.angle)
   const away: [number, number] = atMouth ? [0, 0] : [3, 9]
   const anchor: [number, number] = [mouth[0] - tx + away[0], mouth[1] - ty + away[1]]
-  f.right = { x: anchor[0] + gx, y: anchor[1] + gy, item: p.lunch.mouthHand, itemAngle: spec.angle, ox: -gx, oy: -gy, bendIn: true }
+  f.right = { x: anchor[0] + gx, y: anchor[1] + gy, item: p.lunch.mouthHand, itemAngle: held.angle, ox: -gx, oy: -gy, bendIn: true }
   f.left = { x: 72, y: 116, item: p.lunch.otherHand, itemAngle: 0, ox: 4, oy: -4 }
   f.tail = [6, -6, 8, -4][k]
-  if (spec.drink) f.fx.push({ kind: 'steam', x: 66, y: 100, t: k })
+  if (held.drink) f.fx.push({ kind: 'steam', x: 66, y: 100, t: k })
   else f.fx.push({ kind: 'sparkle', x: 118, y: 64, s: 3.5 })
   return f
 }
