@@ -105,7 +105,9 @@ describe('global shortcuts and OS commands', () => {
     // The window manager (openbox) holds Super+D for "show desktop".
     const held = await app.invoke('settings', 'update_global_shortcuts', { bossKey: 'Super+D', quickKey: 'Ctrl+Alt+J' })
     expect(held).toEqual({ ok: false, error: '注册老板键失败 [Super+D]: 该组合键已被其他程序占用 (X BadAccess)' })
-    await pressNothing(app, 'ctrl+shift+b') // unregistered by then
+    // A change that fails registers the old pair again: the user is never left without a boss key.
+    await pressBoss(app, 'ctrl+shift+b', true)
+    await pressBoss(app, 'ctrl+shift+b', false)
 
     const back = await app.invoke('settings', 'update_global_shortcuts', { bossKey: 'Ctrl+Alt+H', quickKey: 'Ctrl+Alt+J' })
     expect(back).toEqual({ ok: true, value: null })
@@ -146,13 +148,18 @@ describe('global shortcuts and OS commands', () => {
 
   it('turns autostart on and off through the XDG autostart entry', async () => {
     const entry = join(app.home, '.config', 'autostart', 'com.ruvo.pet.desktop')
-    expect(await app.invoke('settings', 'is_autostart_enabled')).toEqual({ ok: true, value: false })
-    expect(await app.invoke('settings', 'set_autostart', { enabled: true })).toEqual({ ok: true, value: true })
-    expect(readFileSync(entry, 'utf8')).toContain(`\nExec="${realpathSync(binary)}" --silent\n`)
+    // Until the user has chosen, the control center's first start turns autostart on.
+    await waitUntil(
+      async () => (await app.invoke('settings', 'is_autostart_enabled')).ok && existsSync(entry),
+      'the first start to turn autostart on',
+    )
     expect(await app.invoke('settings', 'is_autostart_enabled')).toEqual({ ok: true, value: true })
+    expect(readFileSync(entry, 'utf8')).toContain(`\nExec="${realpathSync(binary)}" --silent\n`)
     expect(await app.invoke('settings', 'set_autostart', { enabled: false })).toEqual({ ok: true, value: true })
     expect(await app.invoke('settings', 'set_autostart', { enabled: false })).toEqual({ ok: true, value: false })
     expect(await app.invoke('settings', 'is_autostart_enabled')).toEqual({ ok: true, value: false })
+    expect(await app.invoke('settings', 'set_autostart', { enabled: true })).toEqual({ ok: true, value: true })
+    expect(await app.invoke('settings', 'is_autostart_enabled')).toEqual({ ok: true, value: true })
   })
 
   it('tells an unreadable credential store apart from a missing key', async () => {
