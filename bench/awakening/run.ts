@@ -4,40 +4,11 @@
 // 17.05 s of wall time; ≤ 50 % of one core during the run; 0 frames in the hidden page and
 // < 1 % of one core after closing; the embedded panel ≤ 15 % shown and 0 frames hidden.
 // Run from the checkout root: npx vite-node bench/awakening/run.ts [seconds per idle figure, default 10]
-import { readFileSync, readdirSync } from 'node:fs'
+import { cpuTicks, ticksPerSecond, tree } from '../processCpu'
 import { setTimeout as sleep } from 'node:timers/promises'
 import { App } from '../../e2e/harness'
 
 const idleSeconds = Number(process.argv[2] ?? 10)
-const ticksPerSecond = 100 // USER_HZ on Linux
-
-function tree(root: number): number[] {
-  const all = [root]
-  for (let i = 0; i < all.length; i++) {
-    for (const entry of readdirSync('/proc')) {
-      if (!/^\d+$/.test(entry)) continue
-      try {
-        const stat = readFileSync(`/proc/${entry}/stat`, 'utf8')
-        if (Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]) === all[i]) all.push(Number(entry))
-      } catch {
-        // the process ended meanwhile
-      }
-    }
-  }
-  return all
-}
-
-function cpuTicks(pids: number[]): number {
-  return pids.reduce((sum, pid) => {
-    try {
-      const stat = readFileSync(`/proc/${pid}/stat`, 'utf8')
-      const f = stat.slice(stat.lastIndexOf(')') + 2).split(' ')
-      return sum + Number(f[11]) + Number(f[12])
-    } catch {
-      return sum
-    }
-  }, 0)
-}
 
 /** CPU of the whole program (host and its browser processes) while `during` runs. */
 async function cpuWhile(app: App, during: () => Promise<unknown>): Promise<number> {

@@ -1,41 +1,12 @@
 // The control center's speed: `open_settings` until the page can take input, a switch between
 // pages until it is painted, and the CPU of the whole program while the window is hidden.
 // Run from the checkout root: npx vite-node bench/control-center/run.ts [idle seconds, default 30]
-import { readFileSync, readdirSync } from 'node:fs'
+import { cpuTicks, ticksPerSecond, tree } from '../processCpu'
 import { setTimeout as sleep } from 'node:timers/promises'
 import { startDesktop } from '../../e2e/desktop'
 import { App } from '../../e2e/harness'
 
 const idleSeconds = Number(process.argv[2] ?? 30)
-const ticksPerSecond = 100 // USER_HZ on Linux
-
-function tree(root: number): number[] {
-  const all = [root]
-  for (let i = 0; i < all.length; i++) {
-    for (const entry of readdirSync('/proc')) {
-      if (!/^\d+$/.test(entry)) continue
-      try {
-        const stat = readFileSync(`/proc/${entry}/stat`, 'utf8')
-        if (Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]) === all[i]) all.push(Number(entry))
-      } catch {
-        // the process ended meanwhile
-      }
-    }
-  }
-  return all
-}
-
-function cpuTicks(pids: number[]): number {
-  return pids.reduce((sum, pid) => {
-    try {
-      const stat = readFileSync(`/proc/${pid}/stat`, 'utf8')
-      const f = stat.slice(stat.lastIndexOf(')') + 2).split(' ')
-      return sum + Number(f[11]) + Number(f[12])
-    } catch {
-      return sum
-    }
-  }, 0)
-}
 
 const median = (xs: number[]) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)]
 const fmt = (xs: number[]) => `median ${median(xs).toFixed(1)} ms, min ${Math.min(...xs).toFixed(1)}, max ${Math.max(...xs).toFixed(1)} (n=${xs.length})`

@@ -2,42 +2,13 @@
 // same time with the HUD hidden, layouts per 100 ms tick, window commands while it ticks, and
 // window commands while a reply streams into the bubble.
 // Run from the checkout root: npx vite-node bench/hud/run.ts [seconds per phase, default 60]
-import { readFileSync, readdirSync } from 'node:fs'
+import { cpuTicks, ticksPerSecond, tree } from '../processCpu'
 import { setTimeout as sleep } from 'node:timers/promises'
 import { startDesktop } from '../../e2e/desktop'
 import { App } from '../../e2e/harness'
 import { startModelServer } from '../../e2e/fixtures/model-server.mjs'
 
 const seconds = Number(process.argv[2] ?? 60)
-const ticksPerSecond = 100 // USER_HZ on Linux
-
-function tree(root: number): number[] {
-  const all = [root]
-  for (let i = 0; i < all.length; i++) {
-    for (const entry of readdirSync('/proc')) {
-      if (!/^\d+$/.test(entry)) continue
-      try {
-        const stat = readFileSync(`/proc/${entry}/stat`, 'utf8')
-        if (Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]) === all[i]) all.push(Number(entry))
-      } catch {
-        // the process ended meanwhile
-      }
-    }
-  }
-  return all
-}
-
-function cpuTicks(pids: number[]): number {
-  return pids.reduce((sum, pid) => {
-    try {
-      const stat = readFileSync(`/proc/${pid}/stat`, 'utf8')
-      const f = stat.slice(stat.lastIndexOf(')') + 2).split(' ')
-      return sum + Number(f[11]) + Number(f[12])
-    } catch {
-      return sum
-    }
-  }, 0)
-}
 
 async function measure(app: App, secs: number) {
   const client = app.clients.get('pet-hud')!

@@ -4,43 +4,13 @@
 // and 60 against 30 frames a second.
 // Run from the checkout root: npx vite-node bench/pet/run.ts [seconds per case, default 60]
 import { spawn } from 'node:child_process'
-import { readFileSync, readdirSync } from 'node:fs'
+import { readFileSync } from 'node:fs'
+import { cpuTicks, ticksPerSecond, tree } from '../processCpu'
 import { setTimeout as sleep } from 'node:timers/promises'
 import { startDesktop } from '../../e2e/desktop'
 import { App, waitUntil } from '../../e2e/harness'
 
 const seconds = Number(process.argv[2] ?? 60)
-const ticksPerSecond = 100 // USER_HZ on Linux
-
-function tree(root: number): number[] {
-  const parents = new Map<number, number>()
-  for (const entry of readdirSync('/proc')) {
-    if (!/^\d+$/.test(entry)) continue
-    try {
-      const stat = readFileSync(`/proc/${entry}/stat`, 'utf8')
-      parents.set(Number(entry), Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]))
-    } catch {
-      // ended meanwhile
-    }
-  }
-  const all = [root]
-  for (let i = 0; i < all.length; i++) for (const [pid, ppid] of parents) if (ppid === all[i]) all.push(pid)
-  return all
-}
-
-function cpuTicks(pids: number[]): number {
-  let sum = 0
-  for (const pid of pids) {
-    try {
-      const f = readFileSync(`/proc/${pid}/stat`, 'utf8')
-      const fields = f.slice(f.lastIndexOf(')') + 2).split(' ')
-      sum += Number(fields[11]) + Number(fields[12])
-    } catch {
-      // ended meanwhile
-    }
-  }
-  return sum
-}
 
 function pssMb(pids: number[]): number {
   let kb = 0
