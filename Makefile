@@ -2,7 +2,7 @@
 BUILD_DIR ?= build
 CMAKE_FLAGS ?= -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: deps build run test test-host test-pages test-e2e fuzz clean
+.PHONY: deps build run test test-host test-pages test-e2e fuzz clean fixtures
 
 deps:
 	@scripts/install-deps.sh
@@ -32,6 +32,13 @@ fuzz: deps
 	@cmake -S fuzz -B $(FUZZ_BUILD_DIR) -G Ninja -DCMAKE_CXX_COMPILER=clang++ >/dev/null
 	@cmake --build $(FUZZ_BUILD_DIR) -j2
 	@fuzz/run-skins-fuzzer.sh $(FUZZ_BUILD_DIR) $(FUZZ_SECONDS)
+
+# Rewrites the document-import fixtures with Debian's office tools (installed on demand);
+# not part of `make test`, which reads the committed files.
+fixtures:
+	@scripts/install-fixture-tools.sh
+	@/usr/bin/python3 pages/tests/ai/documents/fixtures/make-office-fixtures.py
+	@if [ -f scripts/make-pdf-fixtures.py ]; then /usr/bin/python3 scripts/make-pdf-fixtures.py; fi
 
 clean:
 	rm -rf $(BUILD_DIR) $(FUZZ_BUILD_DIR) pages/dist
