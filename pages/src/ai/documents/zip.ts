@@ -133,9 +133,33 @@ export class ZipArchive {
     }
     if (entry.method !== 8) throw corrupt(`${name} 使用了不支持的压缩方式`)
 
-    const inflater = new Inflate((chunk) => count(chunk))
+    // Inflate once only to count, so an oversized part is refused before any of it is
+    // decoded or parsed; then again for the reader, which is cheap next to parsing.
+    const limit = Math.min(MAX_PART_BYTES, MAX_TOTAL_BYTES - this.inflated)
+    const size = await this.inflate(name, data, limit, () => {}, signal)
+    this.inflated += size
+    await this.inflate(name, data, size, (chunk) => {
+      if (stop || chunk.length === 0) return
+      if (sink(chunk) === false) stop = true
+    }, signal, () => stop)
+  }
+
+  private async inflate(
+    name: string,
+    data: Uint8Array,
+    limit: number,
+    onChunk: (chunk: Uint8Array) => void,
+    signal?: AbortSignal,
+    stopped?: () => boolean,
+  ): Promise<number> {
+    let size = 0
+    const inflater = new Inflate((chunk) => {
+      size += chunk.length
+      if (size > limit) throw tooLarge()
+      onChunk(chunk)
+    })
     try {
-      for (let at = 0; at < data.length && !stop; ) {
+      for (let at = 0; at < data.length && !stopped?.(); ) {
         const end = Math.min(data.length, at + INPUT_STEP)
         inflater.push(data.subarray(at, end), end === data.length)
         at = end
@@ -145,6 +169,7 @@ export class ZipArchive {
       if (err instanceof DocumentReadError || isAbort(err)) throw err
       throw corrupt(`${name} 无法解压`)
     }
+    return size
   }
 
   private entryData(entry: ZipEntry): Uint8Array {
