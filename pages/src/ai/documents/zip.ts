@@ -29,9 +29,11 @@ interface ZipEntry {
   localOffset: number
 }
 
-// Deflate can expand one input byte to about a thousand, so 16 KB in gives at most
-// ~16 MB out before the counter gets a look at it.
-const INPUT_STEP = 16 * 1024
+// Deflate can expand one input byte to about a thousand, so 4 KB in gives at most
+// ~4 MB out before the counter gets a look at it. Larger steps also inflate slower:
+// the output buffer grows by copying.
+const INPUT_STEP = 4 * 1024
+const STORED_STEP = 256 * 1024
 
 const utf8 = new TextDecoder('utf-8')
 
@@ -125,8 +127,8 @@ export class ZipArchive {
     }
 
     if (entry.method === 0) {
-      for (let at = 0; at < data.length && !stop; at += INPUT_STEP * 16) {
-        count(data.subarray(at, Math.min(data.length, at + INPUT_STEP * 16)))
+      for (let at = 0; at < data.length && !stop; at += STORED_STEP) {
+        count(data.subarray(at, Math.min(data.length, at + STORED_STEP)))
         await pace(signal)
       }
       return
