@@ -46,7 +46,7 @@ const NS = 'xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" xm
 const REL = 'http://schemas.openxmlformats.org/officeDocument/2006/relationships'
 
 /** A workbook with the given sheet bodies (the XML inside <worksheet>), all visible, in order. */
-function workbook(sheets: string[], sharedStrings?: string, styles?: string): Uint8Array {
+function workbook(sheets: string[], sharedStrings?: string, styles?: string, level: 0 | 6 = 6): Uint8Array {
   const files: Record<string, Uint8Array> = {
     '[Content_Types].xml': strToU8(
       '<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">' +
@@ -70,7 +70,7 @@ function workbook(sheets: string[], sharedStrings?: string, styles?: string): Ui
   })
   if (sharedStrings) files['xl/sharedStrings.xml'] = strToU8(`<sst ${NS}>${sharedStrings}</sst>`)
   if (styles) files['xl/styles.xml'] = strToU8(`<styleSheet ${NS}>${styles}</styleSheet>`)
-  return zipSync(files)
+  return zipSync(files, { level })
 }
 
 const read = (bytes: Uint8Array, fileName = '销量.xlsx') =>
@@ -138,6 +138,21 @@ describe('sheets', () => {
     expect(out.text).toContain('第64列')
     expect(out.text).not.toContain('第65列')
     expect(out.warning).toBe('表格内容较多，已截取：工作表「S1」只读取了前 120 行；工作表「S2」只读取了前 64 列。')
+  })
+
+  it('still applies merges listed after a long sheet whose cells past the cap were skipped', async () => {
+    // Stored, not deflated, so the part arrives in several pieces and the skip is exercised.
+    const note = '备注'.repeat(20)
+    const rows = Array.from({ length: 6000 }, (_, i) => {
+      const r = i + 1
+      const lead = r === 1 ? '<x:c r="A1" t="str"><x:v>华东区</x:v></x:c>' : ''
+      return `<x:row r="${r}">${lead}<x:c r="B${r}"><x:v>${r}</x:v></x:c><x:c r="C${r}" t="str"><x:v>${note}</x:v></x:c></x:row>`
+    }).join('')
+    const body = `<x:sheetData>${rows}</x:sheetData><x:mergeCells><x:mergeCell ref="A1:A6000"/></x:mergeCells>`
+    const out = await read(workbook([body], undefined, undefined, 0))
+    const lines = out.text.split('\n')
+    expect(lines).toHaveLength(120)
+    expect(lines[119]).toBe(`华东区 | 120 | ${note}`)
   })
 
   it('says so when no visible worksheet is left', async () => {

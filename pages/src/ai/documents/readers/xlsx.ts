@@ -1,6 +1,6 @@
 import { DocumentReadError, type ReaderInput, type ReaderOutput } from '../types'
 import type { ZipArchive } from '../zip'
-import { attr, parseXmlPart } from '../xml'
+import { attr, createXmlParser, parseXmlPart, type XmlHandlers } from '../xml'
 import { decodeExcelEscapes } from '../entities'
 import { detectTableChart } from '../chart'
 import { normaliseText } from '../text'
@@ -143,7 +143,7 @@ async function scanSheet(zip: ZipArchive, part: string, signal?: AbortSignal): P
     row = null
   }
 
-  await parseXmlPart(zip, part, {
+  const handlers: XmlHandlers = {
     open(name, attrs) {
       if (name === 'sheetData') {
         inSheetData = true
@@ -220,8 +220,54 @@ async function scanSheet(zip: ZipArchive, part: string, signal?: AbortSignal): P
       if (!cell || rowsCut) return
       if (inValue || (inInline > 0 && inPhonetic === 0)) cell.value += text
     },
+  }
+
+  // Once the row cap is reached, the rest of the cells are of no use, but the merge list
+  // after them is. The cells are skipped unparsed up to the end tag of the sheet data
+  // (no "</" can occur inside element content or attribute values), and a fresh parser
+  // takes over from there.
+  let parser = createXmlParser(handlers)
+  let skipping = false
+  let skipped = false
+  let carry = ''
+  await zip.streamText(part, (chunk) => {
+    if (!skipping) {
+      parser.write(chunk)
+      if (rowsCut && inSheetData && !skipped) {
+        skipping = skipped = true
+        carry = chunk.slice(-64)
+      }
+      return
+    }
+    const text = carry + chunk
+    const at = findEndTag(text, 'sheetData')
+    if (at < 0) {
+      carry = text.slice(-64)
+      return
+    }
+    const tag = text.slice(at + 2, text.indexOf('>', at))
+    const prefix = tag.slice(0, tag.indexOf(':') + 1)
+    parser = createXmlParser(handlers)
+    parser.write(`<${prefix}worksheet><${tag}>${text.slice(at)}`)
+    skipping = false
   }, signal)
+  parser.close()
   return { rows, merges, rowsCut, columnsCut }
+}
+
+/** Where "</sheetData>" (with any prefix) starts in `text`, or -1. */
+function findEndTag(text: string, local: string): number {
+  for (let from = 0; ; ) {
+    const i = text.indexOf(`${local}>`, from)
+    if (i < 0) return -1
+    let j = i
+    if (text[j - 1] === ':') {
+      j--
+      while (j > 0 && /[\w.-]/.test(text[j - 1])) j--
+    }
+    if (text[j - 1] === '/' && text[j - 2] === '<') return j - 2
+    from = i + 1
+  }
 }
 
 /** Only the shared strings the read rows use are kept; the part is read up to the last of them. */
