@@ -80,10 +80,13 @@ const row = (r: number, ...cells: string[]) =>
   `<row r="${r}">${cells.map((v, i) => (v === '' ? '' : `<c r="${String.fromCharCode(65 + i)}${r}" t="str"><v>${v}</v></c>`)).join('')}</row>`
 
 describe('sheets', () => {
-  it('takes a one-cell merged row above a wider row as the chart title, not its header', async () => {
+  it.each([
+    ['one row tall', 'A1:B1', ''],
+    ['two rows tall, over empty cells', 'A1:B2', '<row r="2"><c r="A2" s="0"/><c r="B2" s="0"/></row>'],
+  ])('takes a one-cell merged title (%s) above a wider row as the chart title, not its header', async (_case, ref, spacer) => {
     const body =
-      `<sheetData>${row(1, '月度销量')}${row(2, '月份', '销量')}${row(3, '一月', '10')}${row(4, '二月', '20')}</sheetData>` +
-      '<mergeCells count="1"><mergeCell ref="A1:B1"/></mergeCells>'
+      `<sheetData>${row(1, '月度销量')}${spacer}${row(3, '月份', '销量')}${row(4, '一月', '10')}${row(5, '二月', '20')}</sheetData>` +
+      `<mergeCells count="1"><mergeCell ref="${ref}"/></mergeCells>`
     const out = await read(workbook([body]))
     expect(out.text).toBe('月度销量\n月份 | 销量\n一月 | 10\n二月 | 20')
     expect(out.chart?.title).toBe('月度销量')

@@ -279,7 +279,8 @@ async function readSharedStrings(
 ): Promise<Map<number, string>> {
   const strings = new Map<number, string>()
   if (!part || !zip.has(part) || needed.size === 0) return strings
-  const last = Math.max(...needed)
+  let last = 0
+  for (const n of needed) if (n > last) last = n
   let index = -1
   let current = ''
   let inItem = false
@@ -354,9 +355,10 @@ function buildTable(
     for (const cell of cells) line[cell.col] = cellText(cell, strings, formats, date1904)
     grid.set(r, line)
   }
-  // A vertical merge shows its value beside every row it spans.
+  // A vertical merge (a group label beside its rows) shows its value in every row it spans.
+  // A block over several columns too is a heading, shown once.
   for (const m of scan.merges) {
-    if (m.r2 <= m.r1 || m.c1 >= MAX_COLUMNS) continue
+    if (m.r2 <= m.r1 || m.c2 !== m.c1 || m.c1 >= MAX_COLUMNS) continue
     const value = grid.get(m.r1)?.[m.c1]
     if (!value) continue
     for (let r = m.r1 + 1; r <= m.r2; r++) {
