@@ -41,6 +41,8 @@ export async function readZipDocument(input: ReaderInput): Promise<ReaderOutput>
 
 function kindOfContentType(type: string): Kind | undefined {
   const t = type.toLowerCase()
+  // Binary workbooks (.xlsb) have no XML to read.
+  if (t.includes('binary')) return undefined
   if (t.includes('wordprocessingml') || t.includes('ms-word')) return 'word'
   if (t.includes('spreadsheetml') || t.includes('ms-excel')) return 'sheet'
   if (t.includes('presentationml') || t.includes('ms-powerpoint')) return 'slides'
