@@ -112,7 +112,7 @@ function parseRange(ref: string): Merge | undefined {
 /**
  * Reads the first rows of a sheet. Cells keep their raw value and style; shared strings
  * are looked up afterwards, once we know which ones are needed. The merge list comes
- * after the cells in the file, so the rest of the part is still parsed for it.
+ * after the cells in the file, so the part is read to its end.
  */
 async function scanSheet(zip: ZipArchive, part: string, signal?: AbortSignal): Promise<SheetScan> {
   const rows = new Map<number, RawCell[]>()
