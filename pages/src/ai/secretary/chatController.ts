@@ -255,9 +255,14 @@ export function createChat(deps: ChatDeps) {
       if (guard.state.gone) return
       await appendMessage(sessionId, answer, deps.store)
     } finally {
-      pending.value = null
-      busy.value = false
-      await refresh()
+      // The stored reply replaces the streaming row in the same render, and only then may the
+      // next question go.
+      try {
+        await refresh()
+      } finally {
+        pending.value = null
+        busy.value = false
+      }
     }
   }
 
