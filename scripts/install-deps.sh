@@ -9,7 +9,7 @@ DEB_PACKAGES=(
   build-essential cmake pkg-config ninja-build
   qt6-base-dev qt6-base-dev-tools qt6-webengine-dev qt6-webengine-dev-tools qt6-webchannel-dev
   qt6-multimedia-dev libqt6sql6-sqlite qtkeychain-qt6-dev
-  libzip-dev libx11-dev libxss-dev libxext-dev libxtst-dev libxcb1-dev
+  libzip-dev zlib1g-dev libx11-dev libxss-dev libxext-dev libxtst-dev libxcb1-dev
   fonts-noto-cjk fonts-noto-color-emoji
   xvfb xauth openbox xcompmgr xdotool x11-utils x11-xserver-utils imagemagick procps
   dbus dbus-x11 gnome-keyring libsecret-tools trayer

@@ -26,7 +26,11 @@ bool isStatusError(QNetworkReply::NetworkError error)
     return (code >= 201 && code < 300) || (code >= 401 && code < 500) || error == QNetworkReply::ProtocolInvalidOperationError;
 }
 
+RequestHook g_requestHook = nullptr;
+
 } // namespace
+
+void setRequestHook(RequestHook hook) { g_requestHook = hook; }
 
 bool redirectAllowed(const QUrl &from, const QUrl &to)
 {
@@ -69,8 +73,9 @@ QNetworkReply *Network::send(const Request &request, const QUrl &url, const QByt
         req.setRawHeader(name, value);
     if (!req.hasRawHeader("User-Agent")) // a feature may have to look like a browser
         req.setHeader(QNetworkRequest::UserAgentHeader, QByteArrayLiteral("RuvoPet/" RUVO_VERSION));
-    // Uncompressed, so that the bytes we count are the bytes the server announced.
-    req.setRawHeader("Accept-Encoding", "identity");
+    // Uncompressed unless the feature decodes itself, so that the bytes we count are the bytes
+    // the server announced.
+    req.setRawHeader("Accept-Encoding", request.acceptEncoding);
     req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     // Nothing is kept between calls: no cookies in, none out.
     req.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
@@ -83,6 +88,8 @@ QNetworkReply *Network::send(const Request &request, const QUrl &url, const QByt
         tls.addCaCertificates(m_extraCas);
         req.setSslConfiguration(tls);
     }
+    if (g_requestHook)
+        g_requestHook(req);
     if (method == "GET")
         return m_manager.get(req);
     if (method == "POST")
@@ -273,7 +280,9 @@ void Exchange::complete()
         fail(StopReason::None, QStringLiteral("响应未完成，连接已被服务端断开"));
         return;
     }
-    if (m_status != 0 && (error == QNetworkReply::NoError || isStatusError(error))) {
+    // A status error stands for the status itself, so only an error status has one: HTTP/2
+    // reports a stream reset mid-body as "internal server error" too.
+    if (m_status != 0 && (error == QNetworkReply::NoError || (m_status >= 400 && isStatusError(error)))) {
         dropReply();
         finish();
         return;

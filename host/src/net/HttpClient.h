@@ -38,7 +38,15 @@ struct Request {
     int maxRedirects = 5;
     // Which redirects to follow; unset means `redirectAllowed` (the same server only).
     std::function<bool(const QUrl &from, const QUrl &to)> redirectCheck;
+    // What we accept; a feature that asks for more decodes the body itself (Qt does not
+    // inflate when the header is set by hand).
+    QByteArray acceptEncoding = "identity";
 };
+
+// Called on every request just before it goes out. Set only by the stand-in build's own main,
+// which sends the program's traffic to a loopback stand-in; the release program never sets it.
+using RequestHook = void (*)(QNetworkRequest &request);
+void setRequestHook(RequestHook hook);
 
 // Why a request ended early. Never guessed from the reply's error code.
 enum class StopReason {

@@ -8,6 +8,7 @@
 #include <QStringDecoder>
 #include <QPointer>
 #include <cmath>
+#include <zlib.h>
 
 namespace ruvo::net {
 
@@ -89,7 +90,7 @@ int retryAfterSeconds(const QByteArray &value, const QDateTime &now, int fallbac
     return int(std::min<qint64>((ms + 999) / 1000, max));
 }
 
-bool JobBody::append(const QByteArray &bytes)
+bool JobBody::append(QByteArrayView bytes)
 {
     if (m_over)
         return false;
@@ -109,6 +110,87 @@ QString JobBody::text() const
     // Exactly one: a second mark is the text's own (QString::fromUtf8 would drop it too).
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
     return utf8.decode(m_bytes.startsWith(bom) ? QByteArrayView(m_bytes).sliced(3) : QByteArrayView(m_bytes));
+}
+
+struct JobInflater::State {
+    z_stream z{};
+    bool open = false;
+};
+
+std::optional<JobInflater::Kind> JobInflater::forEncoding(const QByteArray &contentEncoding)
+{
+    const QByteArray e = contentEncoding.trimmed().toLower();
+    if (e.isEmpty() || e == "identity")
+        return Kind::Identity;
+    if (e == "gzip" || e == "x-gzip")
+        return Kind::Gzip;
+    if (e == "deflate")
+        return Kind::Deflate;
+    return std::nullopt;
+}
+
+JobInflater::JobInflater(Kind kind) : m_kind(kind), m_z(std::make_unique<State>())
+{
+    if (kind == Kind::Gzip)
+        start(15 + 16);
+}
+
+JobInflater::~JobInflater()
+{
+    if (m_z->open)
+        inflateEnd(&m_z->z);
+}
+
+bool JobInflater::start(int windowBits)
+{
+    m_z->open = inflateInit2(&m_z->z, windowBits) == Z_OK;
+    m_broken = !m_z->open;
+    return m_z->open;
+}
+
+bool JobInflater::feed(QByteArrayView in, const std::function<bool(QByteArrayView)> &sink)
+{
+    if (m_kind == Kind::Identity)
+        return sink(in);
+    if (m_broken)
+        return false;
+    if (m_ended)
+        return true; // what follows the end is not ours to read
+    if (!m_z->open) {
+        // "deflate" should be zlib-wrapped, but servers send raw deflate too: the two header
+        // bytes tell (method 8, and a multiple of 31).
+        m_head.append(in);
+        if (m_head.size() < 2)
+            return true;
+        const auto b0 = uchar(m_head.at(0)), b1 = uchar(m_head.at(1));
+        if (!start((b0 & 0x0f) == 8 && (b0 * 256 + b1) % 31 == 0 ? 15 : -15))
+            return false;
+        const QByteArray head = std::exchange(m_head, {});
+        return feed(head, sink);
+    }
+    z_stream &z = m_z->z;
+    z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(in.data()));
+    z.avail_in = uInt(in.size());
+    char out[64 * 1024];
+    do {
+        z.next_out = reinterpret_cast<Bytef *>(out);
+        z.avail_out = sizeof out;
+        const int rc = inflate(&z, Z_NO_FLUSH);
+        if (rc != Z_OK && rc != Z_STREAM_END && rc != Z_BUF_ERROR) {
+            m_broken = true;
+            return false;
+        }
+        const qsizetype produced = qsizetype(sizeof out - z.avail_out);
+        if (produced > 0 && !sink(QByteArrayView(out, produced)))
+            return false;
+        if (rc == Z_STREAM_END) {
+            m_ended = true;
+            return true;
+        }
+        if (rc == Z_BUF_ERROR && produced == 0)
+            break; // needs more input
+    } while (z.avail_in > 0 || z.avail_out == 0);
+    return true;
 }
 
 // One list request, from its start to its one answer.
@@ -143,15 +225,35 @@ public:
         request.limits.totalMs = o.totalMs;
         request.maxRedirects = o.maxRedirects;
         request.redirectCheck = [](const QUrl &, const QUrl &to) { return to.scheme().compare(u"https", Qt::CaseInsensitive) == 0; };
+        // Some servers compress whatever we say; asking openly lets us count what it inflates to.
+        request.acceptEncoding = "gzip, deflate";
         m_exchange = m_list.m_network.start(request);
         Exchange *exchange = m_exchange.get();
         connect(exchange, &Exchange::responseStarted, this, [this] {
-            if (m_exchange->expectedLength() > m_list.m_options.maxBody)
-                tooLarge();
+            const QByteArray encoding = m_exchange->responseHeader("Content-Encoding");
+            const std::optional<JobInflater::Kind> kind = JobInflater::forEncoding(encoding);
+            if (!kind)
+                return settle(Answer::failure(readFailed(
+                    QStringLiteral("不支持的内容编码 %1").arg(QString::fromLatin1(encoding.trimmed().left(40))))));
+            m_inflater = std::make_unique<JobInflater>(*kind);
+            // Only an uncompressed length says how much we would hold.
+            if (*kind == JobInflater::Kind::Identity) {
+                if (m_exchange->expectedLength() > m_list.m_options.maxBody)
+                    return tooLarge();
+                if (m_exchange->expectedLength() > 0)
+                    m_body.reserve(m_exchange->expectedLength());
+            }
         });
         connect(exchange, &Exchange::bodyPiece, this, [this](const QByteArray &bytes) {
-            if (!m_settled && !m_body.append(bytes))
+            if (m_settled || !m_inflater)
+                return;
+            const bool fed = m_inflater->feed(bytes, [this](QByteArrayView piece) { return m_body.append(piece); });
+            if (fed)
+                return;
+            if (m_body.overCap())
                 tooLarge();
+            else
+                settle(Answer::failure(readFailed(QStringLiteral("压缩数据已损坏"))));
         });
         connect(exchange, &Exchange::finished, this, &JobCall::onFinished);
         if (exchange->isFinished())
@@ -189,6 +291,8 @@ private:
             }
             return settle(Answer::failure(networkFailed(failure->description)));
         }
+        if (m_inflater && !m_inflater->complete())
+            return settle(Answer::failure(readFailed(QStringLiteral("压缩数据不完整"))));
         const int status = m_exchange->status();
         if (status == 429 || status == 503)
             m_list.platformBusy(m_exchange->responseHeader("Retry-After"));
@@ -210,6 +314,7 @@ private:
     QString m_label, m_requestId;
     Reply m_reply;
     JobBody m_body;
+    std::unique_ptr<JobInflater> m_inflater;
     QByteArray m_payload;
     std::unique_ptr<Exchange> m_exchange;
     bool m_settled = false;

@@ -11,6 +11,8 @@
 #include <QHash>
 #include <QJsonValue>
 #include <QObject>
+#include <functional>
+#include <memory>
 #include <optional>
 
 namespace ruvo::net {
@@ -51,7 +53,8 @@ class JobBody {
 public:
     explicit JobBody(qsizetype cap) : m_cap(cap) {}
     // False once the body would pass the cap; nothing more is kept then.
-    bool append(const QByteArray &bytes);
+    bool append(QByteArrayView bytes);
+    void reserve(qsizetype bytes) { m_bytes.reserve(std::min(bytes, m_cap)); }
     bool overCap() const { return m_over; }
     // Lossy UTF-8 with one leading byte-order mark dropped.
     QString text() const;
@@ -60,6 +63,37 @@ private:
     qsizetype m_cap;
     QByteArray m_bytes;
     bool m_over = false;
+};
+
+// Undoes the answer's Content-Encoding (gzip or deflate, zlib-wrapped or raw) as it arrives,
+// so that the cap counts decoded bytes and a small bomb never inflates past it in memory.
+class JobInflater {
+public:
+    enum class Kind { Identity, Gzip, Deflate };
+    // Unset for an encoding we cannot read.
+    static std::optional<Kind> forEncoding(const QByteArray &contentEncoding);
+
+    explicit JobInflater(Kind kind);
+    ~JobInflater();
+    JobInflater(const JobInflater &) = delete;
+    JobInflater &operator=(const JobInflater &) = delete;
+
+    // Hands each decoded piece to `sink`, which returns false to stop at once. False when the
+    // compressed data is broken or the sink stopped.
+    bool feed(QByteArrayView in, const std::function<bool(QByteArrayView)> &sink);
+    // Whether the compressed stream came to its proper end.
+    bool complete() const { return m_kind == Kind::Identity || m_ended; }
+    bool broken() const { return m_broken; }
+
+private:
+    bool start(int windowBits);
+
+    Kind m_kind;
+    struct State;
+    std::unique_ptr<State> m_z;
+    QByteArray m_head; // deflate: the first bytes, held until we know zlib from raw
+    bool m_ended = false;
+    bool m_broken = false;
 };
 
 class JobCall;
