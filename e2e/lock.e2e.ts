@@ -24,9 +24,7 @@ async function submitGuess(app: App, guess: string): Promise<void> {
   await sleep(300)
 }
 
-// Held back: on the tray host's desktop the real clicks on the sidebar button do not reach it yet
-// (the lock tab never opens), so this block waits for that fix before it runs with the suite.
-describe.skip('the lock screen', () => {
+describe('the lock screen', () => {
   let desktop: Desktop
   let stopTray: () => void
   let app: App
@@ -53,7 +51,8 @@ describe.skip('the lock screen', () => {
     await clickOn(app, '[data-testid="lock-button"]')
     await waitUntil(async () => (await text(app, '[data-testid="lock-state"]')) !== null, 'the lock tab')
     expect(await text(app, '[data-testid="lock-state"]')).toContain('锁屏未开启')
-    // Focus starts in the passcode field; Tab moves to the confirmation.
+    // Typing starts in the passcode field (not on the tab strip above it); Tab moves to the confirmation.
+    await waitUntil(async () => app.evaluate<boolean>('settings', `!!document.activeElement?.closest('[data-testid="lock-new"]')`), 'the passcode field to have focus')
     typeText(app, PASSCODE)
     key(app, 'Tab')
     typeText(app, PASSCODE)

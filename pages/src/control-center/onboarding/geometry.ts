@@ -68,6 +68,26 @@ export function holeRadius(hole: Rect): number {
   return Math.min(12, hole.width / 2, hole.height / 2)
 }
 
+/** Room the focus label needs beside the ring (its width and a gap) and above or below it. */
+export const LABEL_ROOM_X = 132
+export const LABEL_ROOM_Y = 28
+export type LabelEdge = 'beside' | 'above' | 'below' | 'inside'
+
+/**
+ * Where the "📍 当前引导焦点" label hangs: off the ring's top-right corner, outward, where the
+ * window has room on the right. Sidebar rows are stacked tight, so a label above or astride the
+ * ring covered the row above; beside it lies only the shaded page, above the card's top. Above
+ * the ring when the target reaches the right edge, below when it also touches the top, inside
+ * when it fills the height.
+ */
+export function labelEdge(hole: Rect, view: { width: number; height: number }): LabelEdge {
+  const room = { right: view.width - (hole.left + hole.width), below: view.height - (hole.top + hole.height) }
+  if (room.right >= LABEL_ROOM_X && hole.top >= LABEL_ROOM_Y - 8) return 'beside'
+  if (hole.top >= LABEL_ROOM_Y) return 'above'
+  if (room.below >= LABEL_ROOM_Y) return 'below'
+  return 'inside'
+}
+
 export function cardWidth(viewWidth: number): number {
   return Math.min(CARD_MAX_WIDTH, Math.max(CARD_MIN_WIDTH, viewWidth - 32))
 }

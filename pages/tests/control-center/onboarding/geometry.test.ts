@@ -1,6 +1,6 @@
 // Where the tour's hole and card land.
 import { describe, expect, it } from 'vitest'
-import { cardHeight, cardWidth, centredCard, holeRadius, placeCard, spotlightRect, unionRect, visibleRects } from '../../../src/control-center/onboarding/geometry'
+import { cardHeight, cardWidth, centredCard, holeRadius, labelEdge, placeCard, spotlightRect, unionRect, visibleRects } from '../../../src/control-center/onboarding/geometry'
 
 const view = { width: 1200, height: 800 }
 const card = { width: 410, height: 280 }
@@ -42,6 +42,15 @@ describe('the spotlight', () => {
   it('rounds its corners by min(12, half the sides)', () => {
     expect(holeRadius({ left: 0, top: 0, width: 100, height: 100 })).toBe(12)
     expect(holeRadius({ left: 0, top: 0, width: 100, height: 16 })).toBe(8)
+  })
+
+  it.each([
+    ['a sidebar row: beside, off the top-right corner', { left: 4, top: 113, width: 227, height: 46 }, 'beside'],
+    ['a drawer at the right edge: above', { left: 740, top: 66, width: 456, height: 730 }, 'above'],
+    ['at the right edge and the top: below', { left: 900, top: 4, width: 296, height: 60 }, 'below'],
+    ['as tall as the window at the right edge: inside', { left: 900, top: 4, width: 296, height: 792 }, 'inside'],
+  ] as const)('hangs the focus label %s', (_what, hole, edge) => {
+    expect(labelEdge(hole, view)).toBe(edge)
   })
 
   it('spans all visible targets and skips zero-sized ones', () => {
