@@ -59,6 +59,7 @@ interface Row {
   name: string
   cpu: number
   fps: number
+  shown: number
   p95: number
   pieces: string
 }
@@ -68,7 +69,7 @@ async function measure(name: string, during?: () => Promise<() => void>) {
   const stop = during ? await during() : () => {}
   await sleep(2000)
   const pids = tree(root)
-  const s0 = await app.evaluate<{ frames: number; pieceFrames: number; singleFrames: number }>('pet', 'window.__ruvoTest.pet.stats()')
+  const s0 = await app.evaluate<{ frames: number; pieceFrames: number; singleFrames: number; skippedFrames: number }>('pet', 'window.__ruvoTest.pet.stats()')
   const c0 = cpuTicks(pids)
   const t0 = performance.now()
   let pieceCounts: number[] = []
@@ -79,7 +80,7 @@ async function measure(name: string, during?: () => Promise<() => void>) {
   clearInterval(sampler)
   const c1 = cpuTicks(tree(root))
   const t1 = performance.now()
-  const s1 = await app.evaluate<{ frames: number; pieceFrames: number; singleFrames: number }>('pet', 'window.__ruvoTest.pet.stats()')
+  const s1 = await app.evaluate<{ frames: number; pieceFrames: number; singleFrames: number; skippedFrames: number }>('pet', 'window.__ruvoTest.pet.stats()')
   const steps = await app.evaluate<number[]>('pet', 'window.__ruvoTest.pet.stepMs()')
   stop()
   const wall = (t1 - t0) / 1000
@@ -90,7 +91,8 @@ async function measure(name: string, during?: () => Promise<() => void>) {
     name,
     cpu: ((c1 - c0) / ticksPerSecond / wall) * 100,
     fps: (s1.frames - s0.frames) / wall,
-    p95: p95(steps),
+    shown: (s1.frames - s0.frames - (s1.skippedFrames - s0.skippedFrames)) / wall,
+    p95: s1.frames > s0.frames ? p95(steps) : NaN,
     pieces: pieceCounts.length
       ? `${Math.round(pieceCounts.reduce((a, b) => a + b, 0) / pieceCounts.length)} avg, ${Math.max(...pieceCounts)} max; ${singles} of ${singles + meshes} frames single`
       : '-',
@@ -98,8 +100,12 @@ async function measure(name: string, during?: () => Promise<() => void>) {
   console.log(`${name}: done`)
 }
 
-await measure('idle breathing, particles on (pieces, 30 fps)')
-await measure('working, typing 7 keys/s (pieces, 30 fps)', async () => {
+await measure('idle breathing, particles on (pieces, calm rate)')
+await measure('idle, always 30 fps (pieces)', async () => {
+  await app.evaluate('pet', 'window.__ruvoTest.pet.setFrameRate(30); true')
+  return () => void app.evaluate('pet', 'window.__ruvoTest.pet.setFrameRate(0); true')
+})
+await measure('working, typing 7 keys/s (pieces)', async () => {
   await app.evaluate('pet', `window.__ruvoTest.clock.set(${day(10, 0)}); true`)
   const keys = Array.from({ length: Math.ceil((seconds + 4) * 7) }, () => 'shift')
   const typist = spawn('xdotool', ['key', '--delay', '143', ...keys], { env: { ...process.env, DISPLAY: desktop.display }, stdio: 'ignore' })
@@ -110,13 +116,13 @@ await measure('working, typing 7 keys/s (pieces, 30 fps)', async () => {
   }
 })
 await app.evaluate('pet', `window.__ruvoTest.clock.set(${day(8, 30)}); true`)
-await measure('idle, single transform (30 fps)', async () => {
+await measure('idle, single transform (calm rate)', async () => {
   await app.evaluate('pet', `window.__ruvoTest.pet.setDrawMode('single'); true`)
   return () => void app.evaluate('pet', `window.__ruvoTest.pet.setDrawMode('mesh'); true`)
 })
 await measure('idle, pieces at 60 fps', async () => {
   await app.evaluate('pet', 'window.__ruvoTest.pet.setFrameRate(60); true')
-  return () => void app.evaluate('pet', 'window.__ruvoTest.pet.setFrameRate(30); true')
+  return () => void app.evaluate('pet', 'window.__ruvoTest.pet.setFrameRate(0); true')
 })
 await measure('boss-hidden', async () => {
   app.xdotool('key', 'ctrl+alt+h')
@@ -130,9 +136,9 @@ const pss = pssMb(tree(root))
 
 console.log(`\n${seconds} s a case, CPU of the whole process tree in % of one core:`)
 for (const r of rows) {
-  console.log(`  ${r.name.padEnd(48)} CPU ${r.cpu.toFixed(2).padStart(6)} %   ${r.fps.toFixed(1).padStart(5)} frames/s   step p95 ${Number.isFinite(r.p95) ? r.p95.toFixed(2) : '-'} ms   pieces ${r.pieces}`)
+  console.log(`  ${r.name.padEnd(48)} CPU ${r.cpu.toFixed(2).padStart(6)} %   ${r.fps.toFixed(1).padStart(5)} slots/s, ${r.shown.toFixed(1).padStart(5)} drawn   step p95 ${Number.isFinite(r.p95) ? r.p95.toFixed(2) : '-'} ms   pieces ${r.pieces}`)
 }
-console.log(`goals: idle < 5 %, working < 8 %, boss-hidden < 1 % and 0 frames, 28–31 frames/s, step p95 < 2 ms`)
+console.log(`goals: idle < 5 %, working < 8 %, boss-hidden < 1 % and 0 frames, 28–31 frames/s (a cap: calm moments run at 12), step p95 < 2 ms`)
 console.log(`page heap after GC: ${heapStart.toFixed(2)} MB → ${heapEnd.toFixed(2)} MB over ${minutes.toFixed(1)} min (${((heapEnd - heapStart) * 1024).toFixed(0)} KB; goal < 1 MB in 10 min)`)
 console.log(`total PSS of the tree: ${pss.toFixed(1)} MB (goal ≤ 300 MB)`)
 await app.stop()

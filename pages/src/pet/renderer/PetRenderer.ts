@@ -1,11 +1,17 @@
-// Draws the live pet on three stacked canvases (ground shadow, body, particles) with Canvas 2D.
-// The views are composed in software here, so there is no GPU path: the body is cut into a
-// few affine pieces of the warped mesh (see warp.ts). Frames come from requestAnimationFrame,
+// Draws the live pet (ground shadow, body, particles) on one canvas with Canvas 2D. The views
+// are composed in software here, so there is no GPU path: the body is cut into a few affine
+// pieces of the warped mesh (see warp.ts). Where the engine can, the canvas is drawn through an
+// OffscreenCanvas, whose frames go to the compositor without a repaint of the page; each
+// canvas that changes costs a frame of its own there, so there is one, and a frame that would
+// look like the last one is not drawn at all. Frames come from requestAnimationFrame,
 // capped at 30 a second, and none is requested while paused (boss key) or while the document
 // is hidden. Pictures are decoded once, scaled to the size they are drawn at and closed when
 // they leave the cache.
-import { frameIndex, frameRect, particleSet, SheetClock, type ResolvedPose, type ResolvedSheet } from '../skins'
-import { FrameClock, type FrameTick } from './frameClock'
+import {
+  browserDecoder, frameIndex, frameRect, loadPicture, loadPosePicture, particleSet, SheetClock,
+  type CustomSkinPackage, type DecodedPicture, type PictureChoice, type PictureDecoder, type ResolvedPose, type ResolvedSheet,
+} from '../skins'
+import { FrameClock, MAX_DT, PET_FPS, type FrameTick } from './frameClock'
 import { ParticleSystem, particleOpacity, particleScale, type BurstKind, type ParticleGlyphs } from './particles'
 import { PetMotion, clamp, finiteOr, gazeComponent, pulseIntensity, type MotionOutput, type PetPose, type PokeResult } from './petMotion'
 import { SHADOW_RGB, shadowShape, shadowStops, type ShadowShape } from './shadow'
@@ -13,6 +19,20 @@ import { TextureCache } from './textureCache'
 import { FULL_MASK, GRID_CELLS, drawPieces, drawSingle, planPieces, warpGrid, type CellMask } from './warp'
 
 export const MAX_PIXEL_RATIO = 2
+/**
+ * Frames a second while only breathing, slow fidgets or the walk in place move the pet. Every
+ * frame shown costs the software compositor about as much as the drawing, so calm moments run
+ * slower; anything the user does (drag, hover, poke, typing) and the quick poses get the full 30.
+ */
+export const CALM_FPS = 12
+const CALM_POSES: ReadonlySet<PetPose> = new Set(['idle', 'working', 'lunch', 'restday'])
+/** A burst's particles fly fast: full rate until the last of them is gone. */
+const BURST_SECONDS = 1.1
+/** A frame whose mesh moved less than this (device px) and shows nothing else new is not drawn. */
+const STILL_PX = 0.3
+/** How long before its slot the renderer asks for an animation frame, after sleeping on a timer. */
+const WAKE_LEAD_MS = 10
+const REFRESH_MS = 1000 / 60
 /** The frame is drawn 0.82 of the stage wide and may stretch to 1.2 of that. */
 const DRAWN_SHARE = 0.82 * 1.1
 
@@ -30,7 +50,10 @@ type Ctx2D = Pick<
   CanvasRenderingContext2D,
   | 'setTransform' | 'drawImage' | 'clearRect' | 'beginPath' | 'arc' | 'fill' | 'createRadialGradient'
   | 'fillStyle' | 'globalAlpha' | 'imageSmoothingEnabled' | 'imageSmoothingQuality'
->
+> & {
+  /** The backing store: the canvas element, or the OffscreenCanvas it hands its drawing to. */
+  readonly canvas: { width: number; height: number }
+}
 
 export interface RendererDeps {
   requestFrame(cb: () => void): number
@@ -39,14 +62,20 @@ export interface RendererDeps {
   now(): number
   random(): number
   pixelRatio(): number
+  /** A one-shot timer, for waiting out the gap to a slot without waking on every refresh. */
+  setTimer(cb: () => void, ms: number): unknown
+  clearTimer(handle: unknown): void
   /** Calls back when the device pixel ratio changes; returns the unsubscribe. */
   watchPixelRatio(cb: () => void): () => void
   documentHidden(): boolean
   watchVisibility(cb: () => void): () => void
   createCanvas(): HTMLCanvasElement
+  /** The canvas's 2D context, through an OffscreenCanvas where there is one. */
   context(canvas: HTMLCanvasElement): Ctx2D | null
-  /** Decodes a picture scaled to width × height; a sheet gets its cells' masks. */
-  loadTexture(url: string, width: number, height: number, cols: number, rows: number): Promise<Texture>
+  /** Fetches and decodes pictures for the skins' loader. */
+  decoder: PictureDecoder
+  /** Which grid cells of each sheet cell (cols × rows) of a decoded picture hold anything. */
+  cellMasks(image: CanvasImageSource, width: number, height: number, cols: number, rows: number): CellMask[]
   /** A pre-drawn particle glyph (white outline, accent fill), or null when it cannot be drawn. */
   glyph(text: string, accent: string, px: number): CanvasImageSource | null
 }
@@ -58,8 +87,10 @@ export interface RendererConfig {
   particlesEnabled?: boolean
   /** Called after every drawn frame with the loop's time in seconds (badge bob). */
   onFrame?: (t: number) => void
-  /** A still picture failed to load (the renderer moves on down the chain by itself). */
-  onPictureError?: (url: string) => void
+  /** A picture of the pose's chain would not show (the skins' text); the next one is tried. */
+  onPictureProblem?: (text: string) => void
+  /** The custom skins, so that a problem names a skin by its manifest. */
+  customSkins?: () => readonly CustomSkinPackage[] | null
   deps?: Partial<RendererDeps>
 }
 
@@ -70,6 +101,10 @@ export interface RendererStats {
   singleFrames: number
   lastPieces: number
   lastMode: 'pieces' | 'single' | 'none'
+  /** Slots whose frame would have looked the same as the one shown, so nothing was drawn. */
+  skippedFrames: number
+  /** The frame rate in force: 30 while lively, the calm rate otherwise (or a fixed one). */
+  fps: number
   /** Milliseconds each of the last frames took to draw (at most 600 kept). */
   stepMs: number[]
   pixelRatio: number
@@ -85,7 +120,7 @@ export interface RendererStats {
 interface Sprite {
   pose: PetPose
   skinId: string
-  pictures: string[]
+  pictures: PictureChoice[]
   sheet: ResolvedSheet | null
   walkSheet: ResolvedSheet | null
   key: string
@@ -93,18 +128,28 @@ interface Sprite {
 
 export class PetRenderer {
   private readonly deps: RendererDeps
-  private readonly canvases: HTMLCanvasElement[]
-  private readonly ctx: (Ctx2D | null)[]
+  private readonly canvas: HTMLCanvasElement
+  private readonly ctx: Ctx2D | null
   private width: number
   private height: number
   private ratio = 1
   private readonly compact: boolean
   private particlesEnabled: boolean
   private readonly onFrame?: (t: number) => void
-  private readonly onPictureError?: (url: string) => void
+  private readonly onPictureProblem?: (text: string) => void
+  private readonly customSkins?: () => readonly CustomSkinPackage[] | null
 
   private readonly motion = new PetMotion()
-  private clock = new FrameClock()
+  private readonly clock = new FrameClock()
+  /** A rate set from outside (benchmark, test handle) instead of the lively/calm choice. */
+  private fixedFps: number | null = null
+  private burstUntil = -1
+  private lastT = 0
+  /** What the last drawn body frame showed, so that a frame that would look the same is skipped. */
+  private shownGrid: Float64Array | null = null
+  private shownImage: CanvasImageSource | null = null
+  private shownRect = ''
+  private timerHandle: unknown = null
   /** "single" draws every frame with the single transform (for comparison in the benchmark). */
   private drawMode: 'mesh' | 'single' = 'mesh'
   private readonly sheetClock = new SheetClock()
@@ -116,8 +161,6 @@ export class PetRenderer {
 
   private sprite: Sprite | null = null
   private shownOnce = false
-  /** Index into the sprite's picture chain: moves on when a picture fails. */
-  private pictureIndex = 0
   private glyphs: ParticleGlyphs = { sets: {}, accent: '#f97316' }
 
   private hovered = false
@@ -147,22 +190,21 @@ export class PetRenderer {
     this.compact = config.compact === true
     this.particlesEnabled = config.particlesEnabled !== false
     this.onFrame = config.onFrame
-    this.onPictureError = config.onPictureError
+    this.onPictureProblem = config.onPictureProblem
+    this.customSkins = config.customSkins
     this.particles = new ParticleSystem(() => this.deps.random(), this.compact)
-    this.canvases = ['shadow', 'body', 'effects'].map((layer) => {
-      const c = this.deps.createCanvas()
-      c.dataset.layer = layer
-      // Stacked over the stage and never in the way of the pointer.
-      c.style.position = 'absolute'
-      c.style.left = '0'
-      c.style.top = '0'
-      c.style.pointerEvents = 'none'
-      stage.appendChild(c)
-      return c
-    })
-    this.ctx = this.canvases.map((c) => this.deps.context(c))
+    const c = this.deps.createCanvas()
+    c.dataset.layer = 'pet'
+    // Over the stage and never in the way of the pointer.
+    c.style.position = 'absolute'
+    c.style.left = '0'
+    c.style.top = '0'
+    c.style.pointerEvents = 'none'
+    stage.appendChild(c)
+    this.canvas = c
+    this.ctx = this.deps.context(c)
     this.stats = {
-      frames: 0, pieceFrames: 0, singleFrames: 0, lastPieces: 0, lastMode: 'none', stepMs: [], pixelRatio: 1,
+      frames: 0, pieceFrames: 0, singleFrames: 0, lastPieces: 0, lastMode: 'none', skippedFrames: 0, fps: PET_FPS, stepMs: [], pixelRatio: 1,
       backing: { width: 0, height: 0 }, particles: 0, textures: 0, paused: false, pose: '', skinId: '', sheetKey: '',
     }
     this.applySize()
@@ -185,7 +227,7 @@ export class PetRenderer {
     const next: Sprite = {
       pose: resolved.pose,
       skinId: resolved.skinId,
-      pictures: resolved.pictures.map((p) => p.url),
+      pictures: [...resolved.pictures],
       sheet: resolved.sheet,
       walkSheet: resolved.walkSheet,
       key: resolved.key,
@@ -194,10 +236,10 @@ export class PetRenderer {
     if (prev && prev.key === next.key) return
     const changed = !prev || prev.pose !== next.pose || prev.skinId !== next.skinId
     this.sprite = next
-    this.pictureIndex = 0
     this.glyphs = toGlyphs(particleSet(next.skinId))
     if (changed && this.shownOnce) {
       this.motion.bounce('transition')
+      this.livelyNow()
       this.sheetClock.poke()
       if (this.particlesEnabled && !this.compact) this.burst('transition')
     }
@@ -205,13 +247,17 @@ export class PetRenderer {
   }
 
   setHovered(flag: boolean): void {
-    if (flag && !this.hovered) this.motion.bounce('hover')
+    if (flag && !this.hovered) {
+      this.motion.bounce('hover')
+      this.livelyNow()
+    }
     this.hovered = flag
   }
 
   /** A click on a preview tile: the hover bounce with a sparkle, compact or not. */
   greet(): void {
     this.motion.bounce('hover')
+    this.livelyNow()
     if (this.particlesEnabled) this.particles.burst('transition', this.glyphs, this.width, this.height)
   }
 
@@ -223,7 +269,10 @@ export class PetRenderer {
   setDragging(flag: boolean, velocityX: unknown = 0): void {
     const wasDragging = this.dragging
     this.dragging = flag
-    if (flag) this.dragVelX = finiteOr(velocityX, 0)
+    if (flag) {
+      this.dragVelX = finiteOr(velocityX, 0)
+      this.livelyNow()
+    }
     if (wasDragging && !flag) {
       this.motion.bounce('land')
       this.burst('land')
@@ -232,6 +281,7 @@ export class PetRenderer {
 
   triggerPoke(nowMs: number): PokeResult {
     const result = this.motion.triggerPoke(nowMs)
+    this.livelyNow()
     this.sheetClock.poke()
     this.burst(result.isRage ? 'combo' : 'poke')
     return result
@@ -240,6 +290,7 @@ export class PetRenderer {
   pushTypingPulse(intensity: unknown): void {
     const i = pulseIntensity(intensity)
     this.motion.pushTypingPulse(i)
+    if (this.motion.typingEnergy > 0.05) this.livelyNow()
     const pose = this.sprite?.pose
     if (this.particlesEnabled && (pose === 'working' || pose === 'overtime') && this.deps.random() < 0.35) {
       this.particles.spawn(pose, this.glyphs, this.width, this.height)
@@ -250,10 +301,9 @@ export class PetRenderer {
     this.particlesEnabled = flag
     if (!flag) {
       this.particles.clear()
-      const fx = this.ctx[2]
-      fx?.setTransform(1, 0, 0, 1, 0, 0)
-      fx?.clearRect(0, 0, this.canvases[2].width, this.canvases[2].height)
-      this.hadParticles = false
+      // Drawn again without them at the next slot.
+      this.shownGrid = null
+      this.shownRect = ''
     }
   }
 
@@ -276,9 +326,12 @@ export class PetRenderer {
     }
   }
 
-  /** The benchmark compares frame rates and the two ways of drawing the body. */
+  /** The benchmark compares frame rates and the two ways of drawing the body; 0 goes back to lively/calm. */
   setFrameRate(fps: number): void {
-    if (Number.isFinite(fps) && fps > 0) this.clock = new FrameClock(fps)
+    if (!Number.isFinite(fps) || fps < 0) return
+    this.fixedFps = fps > 0 ? fps : null
+    this.clock.setFps(fps > 0 ? fps : PET_FPS)
+    this.stats.fps = this.clock.fps
   }
 
   setDrawMode(mode: 'mesh' | 'single'): void {
@@ -301,23 +354,36 @@ export class PetRenderer {
     this.unwatch.forEach((off) => off())
     this.cache.clear()
     this.particles.clear()
-    for (const c of this.canvases) {
-      c.width = 0
-      c.height = 0
-      c.remove()
-    }
+    const backing = this.backing()
+    backing.width = 0
+    backing.height = 0
+    this.canvas.remove()
   }
 
   // ---- frame loop ----------------------------------------------------------------------------
 
   private schedule(): void {
-    if (this.disposed || this.paused || this.frameHandle !== null || this.deps.documentHidden()) return
+    if (this.disposed || this.paused || this.frameHandle !== null || this.timerHandle !== null || this.deps.documentHidden()) return
+    // An animation frame asked for on every refresh wakes the page 60 times a second even when
+    // it draws 12: sleep until shortly before the slot instead.
+    const wait = this.clock.msUntilDue(this.deps.now())
+    if (wait > WAKE_LEAD_MS + REFRESH_MS) {
+      this.timerHandle = this.deps.setTimer(this.onTimer, wait - WAKE_LEAD_MS)
+      return
+    }
     this.frameHandle = this.deps.requestFrame(this.onAnimationFrame)
+  }
+
+  private readonly onTimer = (): void => {
+    this.timerHandle = null
+    this.schedule()
   }
 
   private unschedule(): void {
     if (this.frameHandle !== null) this.deps.cancelFrame(this.frameHandle)
     this.frameHandle = null
+    if (this.timerHandle !== null) this.deps.clearTimer(this.timerHandle)
+    this.timerHandle = null
   }
 
   private readonly onAnimationFrame = (): void => {
@@ -327,12 +393,25 @@ export class PetRenderer {
     const tick = this.clock.tick(started)
     if (tick) {
       this.drawFrame(tick)
+      this.chooseRate(tick.t)
       const spent = this.deps.now() - started
       this.stats.stepMs.push(spent)
       if (this.stats.stepMs.length > 600) this.stats.stepMs.splice(0, this.stats.stepMs.length - 600)
       this.onFrame?.(tick.t)
     }
     this.schedule()
+  }
+
+  /** Full rate while something quick is going on, the calm rate otherwise. */
+  private chooseRate(t: number): void {
+    if (this.fixedFps !== null) return
+    const m = this.motion
+    const pose = this.sprite?.pose ?? 'idle'
+    const lively =
+      this.dragging || this.hovered || !CALM_POSES.has(pose) || m.typingEnergy > 0.05 || t < this.burstUntil ||
+      (m.bounceTime < 0.72 && m.bounceImpulse > 0.01) || m.dragPendulum !== 0 || m.pokeAge < 1.5 || m.microAction === 'hop'
+    this.clock.setFps(lively ? PET_FPS : CALM_FPS)
+    this.stats.fps = this.clock.fps
   }
 
   private onVisibility(): void {
@@ -353,15 +432,21 @@ export class PetRenderer {
     this.ratio = clamp(positiveOr(this.deps.pixelRatio(), 1), 1, MAX_PIXEL_RATIO)
     const bw = Math.max(1, Math.round(this.width * this.ratio))
     const bh = Math.max(1, Math.round(this.height * this.ratio))
-    for (const c of this.canvases) {
-      c.style.width = `${this.width}px`
-      c.style.height = `${this.height}px`
-      if (c.width !== bw) c.width = bw
-      if (c.height !== bh) c.height = bh
-    }
+    this.canvas.style.width = `${this.width}px`
+    this.canvas.style.height = `${this.height}px`
+    const backing = this.backing()
+    if (backing.width !== bw) backing.width = bw
+    if (backing.height !== bh) backing.height = bh
     this.lastShadow = null
+    this.shownGrid = null
+    this.shownRect = ''
     this.stats.pixelRatio = this.ratio
     this.stats.backing = { width: bw, height: bh }
+  }
+
+  /** A canvas whose drawing went to an OffscreenCanvas is sized through that. */
+  private backing(): { width: number; height: number } {
+    return this.ctx?.canvas ?? this.canvas
   }
 
   /** Textures are sized for the backing store: a new size needs new ones. */
@@ -374,9 +459,8 @@ export class PetRenderer {
 
   private drawFrame(tick: FrameTick): void {
     const sprite = this.sprite
-    const W = this.canvases[0].width
-    const H = this.canvases[0].height
-    const still = sprite ? this.texture(this.stillUrl(sprite), null) : null
+    const { width: W, height: H } = this.backing()
+    const still = sprite ? this.stillTexture(sprite) : null
     const walkTex = sprite?.walkSheet ? this.texture(sprite.walkSheet.url, sprite.walkSheet) : null
     const poseTex = sprite?.sheet ? this.texture(sprite.sheet.url, sprite.sheet) : null
     const walkingBefore = this.motion.inPlaceWalking
@@ -385,11 +469,19 @@ export class PetRenderer {
     const hasSheet = walkTex !== null || poseTex !== null
     const pose: PetPose = sprite?.pose ?? 'idle'
 
-    const out = this.motion.step({
-      t: tick.t, dt: tick.dt, pose, hovered: this.hovered, dragging: this.dragging, dragVelX: this.dragVelX,
-      hasSheet, gazeX: this.gazeX, gazeY: this.gazeY, allowInPlaceWalk: this.allowWalk, forceInPlaceWalk: this.forceWalk,
-    })
+    // At the calm rate a slot is longer than the motion's largest step: take it in parts, so
+    // timers and springs keep wall-clock speed.
+    const parts = Math.max(1, Math.ceil(tick.dt / MAX_DT - 1e-9))
+    let out!: MotionOutput
+    for (let i = 1; i <= parts; i++) {
+      out = this.motion.step({
+        t: tick.t - (tick.dt * (parts - i)) / parts, dt: tick.dt / parts, pose, hovered: this.hovered, dragging: this.dragging,
+        dragVelX: this.dragVelX, hasSheet, gazeX: this.gazeX, gazeY: this.gazeY, allowInPlaceWalk: this.allowWalk,
+        forceInPlaceWalk: this.forceWalk,
+      })
+    }
     this.lastOut = out
+    this.lastT = tick.t
     this.dragVelX *= 0.85
 
     // Which picture and which part of it.
@@ -409,26 +501,39 @@ export class PetRenderer {
       this.stats.sheetKey = ''
     }
 
-    const ctxShadow = this.ctx[0]
-    const ctxBody = this.ctx[1]
-    if (ctxShadow) this.drawShadow(ctxShadow, out, W, H)
-    if (ctxBody) {
-      ctxBody.setTransform(1, 0, 0, 1, 0, 0)
-      ctxBody.clearRect(0, 0, W, H)
+    if (this.drawMode === 'mesh') this.grid = warpGrid(out, W, H, this.grid)
+    const shadow = shadowShape(out.offsetX, out.shadowScale, out.shadowAlpha, W, H)
+    const particles = this.stepParticles(tick.dt, pose)
+    // Breathing moves the mesh and the shadow by fractions of a pixel at its turning points: a
+    // frame that would look the same is not drawn, and costs the compositor nothing.
+    const rectKey = image ? `${rect.x},${rect.y},${rect.w},${rect.h}` : 'none'
+    const bodySame = image
+      ? this.drawMode === 'mesh' && image.image === this.shownImage && rectKey === this.shownRect &&
+        this.grid !== undefined && this.shownGrid !== null && maxDelta(this.grid, this.shownGrid) < STILL_PX
+      : rectKey === this.shownRect
+    const ctx = this.ctx
+    if (bodySame && this.sameShadow(shadow, W, H) && particles === 0 && !this.hadParticles) {
+      this.stats.skippedFrames++
+    } else if (ctx) {
+      ctx.setTransform(1, 0, 0, 1, 0, 0)
+      ctx.clearRect(0, 0, W, H)
+      this.lastShadow = { ...shadow, w: W, h: H }
+      this.drawShadow(ctx, shadow)
+      this.shownImage = image?.image ?? null
+      this.shownRect = rectKey
+      this.shownGrid = image && this.grid && this.drawMode === 'mesh' ? Float64Array.from(this.grid) : null
       if (image) {
         this.shownOnce = true
         const frame = { x: rect.x * image.width, y: rect.y * image.height, w: rect.w * image.width, h: rect.h * image.height }
         let plan = null
-        if (this.drawMode === 'mesh') {
-          this.grid = warpGrid(out, W, H, this.grid)
-          plan = planPieces(this.grid, mask)
-        }
+        if (this.drawMode === 'mesh' && this.grid) plan = planPieces(this.grid, mask)
+        ctx.setTransform(1, 0, 0, 1, 0, 0)
         if (plan?.fits && this.grid) {
-          this.stats.lastPieces = drawPieces(ctxBody, image.image, frame, this.grid, plan.pieces, Math.max(1, Math.ceil(plan.maxCornerError)))
+          this.stats.lastPieces = drawPieces(ctx, image.image, frame, this.grid, plan.pieces, Math.max(1, Math.ceil(plan.maxCornerError)))
           this.stats.lastMode = 'pieces'
           this.stats.pieceFrames++
         } else {
-          drawSingle(ctxBody, image.image, frame, out, W, H)
+          drawSingle(ctx, image.image, frame, out, W, H)
           this.stats.lastPieces = 1
           this.stats.lastMode = 'single'
           this.stats.singleFrames++
@@ -436,26 +541,21 @@ export class PetRenderer {
       } else {
         this.stats.lastMode = 'none'
       }
+      this.drawParticles(ctx)
     }
-    this.drawParticles(tick.dt, pose)
     this.stats.frames++
     this.stats.pose = pose
     this.stats.skinId = sprite?.skinId ?? ''
     this.stats.textures = this.cache.size
   }
 
-  private drawShadow(ctx: Ctx2D, out: MotionOutput, W: number, H: number): void {
-    const s = shadowShape(out.offsetX, out.shadowScale, out.shadowAlpha, W, H)
-    // Breathing moves the shadow by a fraction of a pixel: a layer left alone costs nothing
-    // to composite again, so it is redrawn only when the change would show.
+  private sameShadow(s: ShadowShape, W: number, H: number): boolean {
     const last = this.lastShadow
-    if (
-      last && last.w === W && last.h === H && Math.abs(last.cx - s.cx) < 0.25 && Math.abs(last.rx - s.rx) < 0.25 &&
+    return last !== null && last.w === W && last.h === H && Math.abs(last.cx - s.cx) < 0.25 && Math.abs(last.rx - s.rx) < 0.25 &&
       Math.abs(last.ry - s.ry) < 0.1 && Math.abs(last.alpha - s.alpha) < 0.004
-    ) return
-    this.lastShadow = { ...s, w: W, h: H }
-    ctx.setTransform(1, 0, 0, 1, 0, 0)
-    ctx.clearRect(0, 0, W, H)
+  }
+
+  private drawShadow(ctx: Ctx2D, s: ShadowShape): void {
     if (!(s.rx > 0 && s.ry > 0) || ![s.cx, s.cy, s.alpha].every(Number.isFinite)) return
     const k = s.ry / s.rx
     ctx.setTransform(1, 0, 0, k, 0, s.cy * (1 - k))
@@ -467,20 +567,20 @@ export class PetRenderer {
     ctx.fill()
   }
 
-  private drawParticles(dt: number, pose: PetPose): void {
-    const ctx = this.ctx[2]
+  /** Moves the particles on; how many are alive. */
+  private stepParticles(dt: number, pose: PetPose): number {
     if (!this.particlesEnabled) {
       this.stats.particles = 0
-      return
+      return 0
     }
     this.particles.update(dt, pose, this.motion.typingEnergy, this.glyphs, this.width, this.height)
-    const list = this.particles.particles
-    this.stats.particles = list.length
-    if (!ctx) return
-    if (list.length === 0 && !this.hadParticles) return
+    this.stats.particles = this.particles.particles.length
+    return this.stats.particles
+  }
+
+  private drawParticles(ctx: Ctx2D): void {
+    const list = this.particlesEnabled ? this.particles.particles : []
     const r = this.ratio
-    ctx.setTransform(1, 0, 0, 1, 0, 0)
-    ctx.clearRect(0, 0, this.canvases[2].width, this.canvases[2].height)
     for (const p of list) {
       const px = Math.round(p.size * r)
       const sprite = this.deps.glyph(p.glyph, this.glyphs.accent, px)
@@ -505,13 +605,23 @@ export class PetRenderer {
     if (!this.particlesEnabled) return
     if (kind === 'transition' && this.compact) return
     this.particles.burst(kind, this.glyphs, this.width, this.height)
+    this.burstUntil = this.lastT + BURST_SECONDS
+    this.livelyNow()
+  }
+
+  /** Something quick starts: the next slot comes at the full rate, not a calm one away. */
+  private livelyNow(): void {
+    if (this.fixedFps !== null || this.clock.fps === PET_FPS) return
+    this.clock.setFps(PET_FPS)
+    this.stats.fps = PET_FPS
+    if (this.timerHandle !== null) {
+      this.deps.clearTimer(this.timerHandle)
+      this.timerHandle = null
+      this.schedule()
+    }
   }
 
   // ---- textures ------------------------------------------------------------------------------
-
-  private stillUrl(sprite: Sprite): string {
-    return sprite.pictures[Math.min(this.pictureIndex, sprite.pictures.length - 1)] ?? ''
-  }
 
   private drawnSide(): number {
     return Math.max(8, Math.round(DRAWN_SHARE * Math.min(this.width, this.height) * this.ratio))
@@ -522,66 +632,104 @@ export class PetRenderer {
     return sheet ? `${url}@${side * sheet.cols}x${side * sheet.rows}` : `${url}@${side}`
   }
 
-  /** The texture when it is ready; starts loading it otherwise. */
-  private texture(url: string, sheet: ResolvedSheet | null): Texture | null {
-    if (!url) return null
-    const key = this.cacheKey(url, sheet)
+  /** A still is cached under its whole chain: whichever picture of it decoded first. */
+  private stillKey(sprite: Sprite): string | null {
+    return sprite.pictures.length ? this.cacheKey(sprite.pictures.map((p) => p.url).join('\n'), null) : null
+  }
+
+  private stillTexture(sprite: Sprite): Texture | null {
+    const key = this.stillKey(sprite)
+    if (!key) return null
     const hit = this.cache.get(key)
     if (hit) return hit
-    this.load(url, sheet)
+    this.loadStill(sprite)
+    return null
+  }
+
+  /** The texture when it is ready; starts loading it otherwise. */
+  private texture(url: string, sheet: ResolvedSheet): Texture | null {
+    if (!url) return null
+    const hit = this.cache.get(this.cacheKey(url, sheet))
+    if (hit) return hit
+    this.loadSheet(url, sheet)
     return null
   }
 
   private preload(): void {
     const s = this.sprite
     if (!s) return
-    const still = this.stillUrl(s)
     this.cache.protect([
-      still ? this.cacheKey(still, null) : null,
+      this.stillKey(s),
       s.sheet ? this.cacheKey(s.sheet.url, s.sheet) : null,
       s.walkSheet ? this.cacheKey(s.walkSheet.url, s.walkSheet) : null,
     ])
-    this.load(still, null)
-    if (s.sheet) this.load(s.sheet.url, s.sheet)
-    if (s.walkSheet) this.load(s.walkSheet.url, s.walkSheet)
+    this.loadStill(s)
+    if (s.sheet) this.loadSheet(s.sheet.url, s.sheet)
+    if (s.walkSheet) this.loadSheet(s.walkSheet.url, s.walkSheet)
   }
 
-  private load(url: string, sheet: ResolvedSheet | null): void {
-    if (!url) return
-    const key = this.cacheKey(url, sheet)
-    if (this.cache.has(key) || this.loading.has(key) || this.failed.has(key)) return
+  /** The skins' loader walks the pose's chain and says what would not show. */
+  private loadStill(sprite: Sprite): void {
+    const key = this.stillKey(sprite)
+    if (!key) return
     const side = this.drawnSide()
-    const cols = sheet?.cols ?? 1
-    const rows = sheet?.rows ?? 1
-    const job = this.deps.loadTexture(url, side * cols, side * rows, cols, rows).then(
-      (tex) => tex,
+    const pose = { skinId: sprite.skinId, pictures: sprite.pictures } as ResolvedPose
+    this.track(key, 1, 1, () =>
+      loadPosePicture(pose, {
+        drawnSize: { width: side, height: side },
+        customSkins: this.customSkins?.() ?? null,
+        report: (text) => this.onPictureProblem?.(text),
+        decoder: this.deps.decoder,
+      }).then((loaded) => loaded?.picture ?? null),
+    )
+  }
+
+  private loadSheet(url: string, sheet: ResolvedSheet): void {
+    if (!url) return
+    const side = this.drawnSide()
+    this.track(this.cacheKey(url, sheet), sheet.cols, sheet.rows, () =>
+      loadPicture(url, { width: side * sheet.cols, height: side * sheet.rows }, this.deps.decoder),
+    )
+  }
+
+  /** One load per key at a time; an answer for textures since thrown away is closed unused. */
+  private track(key: string, cols: number, rows: number, start: () => Promise<DecodedPicture | null>): void {
+    if (this.cache.has(key) || this.loading.has(key) || this.failed.has(key)) return
+    const job = start().then(
+      (picture) => (picture ? this.toTexture(picture, cols, rows) : null),
       () => null,
     )
     this.loading.set(key, job)
     void job.then((tex) => {
-      if (this.loading.get(key) !== job) {
+      if (this.loading.get(key) !== job || this.disposed) {
         tex?.close()
         return
       }
       this.loading.delete(key)
-      if (this.disposed) {
-        tex?.close()
-        return
-      }
-      if (tex) {
-        this.cache.set(key, tex)
-        return
-      }
-      // A picture that does not load is dropped; a still moves down its fallback chain.
-      this.failed.add(key)
-      if (!sheet) this.onPictureError?.(url)
-      const s = this.sprite
-      if (!sheet && s && this.stillUrl(s) === url && this.pictureIndex < s.pictures.length - 1) {
-        this.pictureIndex++
-        this.preload()
-      }
+      if (tex) this.cache.set(key, tex)
+      else this.failed.add(key)
     })
   }
+
+  private toTexture(picture: DecodedPicture, cols: number, rows: number): Texture {
+    let masks: CellMask[]
+    try {
+      masks = this.deps.cellMasks(picture.image, picture.width, picture.height, cols, rows)
+    } catch {
+      masks = []
+    }
+    return { image: picture.image, width: picture.width, height: picture.height, masks, close: () => picture.close() }
+  }
+}
+
+function maxDelta(a: Float64Array, b: Float64Array): number {
+  if (a.length !== b.length) return Infinity
+  let m = 0
+  for (let i = 0; i < a.length; i++) {
+    const d = Math.abs(a[i] - b[i])
+    if (d > m) m = d
+  }
+  return m
 }
 
 function positiveOr(v: unknown, fallback: number): number {
@@ -656,33 +804,13 @@ function cellMasks(bitmap: CanvasImageSource, width: number, height: number, col
   return masks
 }
 
-/** Pictures larger than this are refused before they are drawn (a huge one could take the renderer down). */
-export const MAX_PICTURE_SIDE = 4096
-
-async function loadBrowserTexture(url: string, width: number, height: number, cols: number, rows: number): Promise<Texture> {
-  const img = new Image()
-  img.decoding = 'async'
-  img.src = url
-  await img.decode()
-  if (img.naturalWidth > MAX_PICTURE_SIDE || img.naturalHeight > MAX_PICTURE_SIDE) {
-    throw new Error(`picture too large: ${img.naturalWidth}×${img.naturalHeight}`)
-  }
-  const bitmap = await createImageBitmap(img, { resizeWidth: width, resizeHeight: height, resizeQuality: 'high', premultiplyAlpha: 'premultiply' })
-  img.src = ''
-  return {
-    image: bitmap,
-    width: bitmap.width,
-    height: bitmap.height,
-    masks: cellMasks(bitmap, bitmap.width, bitmap.height, cols, rows),
-    close: () => bitmap.close(),
-  }
-}
-
 function browserDeps(): RendererDeps {
   const hasWindow = typeof window !== 'undefined'
   return {
     requestFrame: (cb) => requestAnimationFrame(() => cb()),
     cancelFrame: (h) => cancelAnimationFrame(h),
+    setTimer: (cb, ms) => setTimeout(cb, ms),
+    clearTimer: (h) => clearTimeout(h as number),
     now: () => performance.now(),
     random: Math.random,
     pixelRatio: () => (hasWindow ? window.devicePixelRatio : 1),
@@ -709,8 +837,20 @@ function browserDeps(): RendererDeps {
       return () => document.removeEventListener('visibilitychange', cb)
     },
     createCanvas: () => document.createElement('canvas'),
-    context: (c) => c.getContext('2d', { alpha: true }) as Ctx2D | null,
-    loadTexture: loadBrowserTexture,
+    context(c) {
+      let offscreen: OffscreenCanvas | null = null
+      if (typeof c.transferControlToOffscreen === 'function') {
+        try {
+          offscreen = c.transferControlToOffscreen()
+        } catch {
+          // Refused: the page's own canvas then.
+        }
+      }
+      if (offscreen) return offscreen.getContext('2d', { alpha: true }) as unknown as Ctx2D | null
+      return c.getContext('2d', { alpha: true }) as Ctx2D | null
+    },
+    decoder: browserDecoder,
+    cellMasks,
     glyph: drawGlyph,
   }
 }

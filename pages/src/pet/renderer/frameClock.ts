@@ -25,12 +25,34 @@ export class FrameClock {
   private nextDue = 0
 
   constructor(
-    readonly fps = PET_FPS,
+    private rate = PET_FPS,
     readonly toleranceMs = SLOT_TOLERANCE_MS,
   ) {}
 
+  get fps(): number {
+    return this.rate
+  }
+
   get intervalMs(): number {
-    return 1000 / this.fps
+    return 1000 / this.rate
+  }
+
+  /** Largest dt a tick reports: 0.05 s, or one and a half slots when the rate is below 20. */
+  get maxDt(): number {
+    return Math.max(MAX_DT, 1.5 / this.rate)
+  }
+
+  /** A new rate from the next slot on; the time base is kept. */
+  setFps(fps: number): void {
+    if (!Number.isFinite(fps) || fps <= 0 || fps === this.rate) return
+    this.rate = fps
+    if (this.start !== null) this.nextDue = this.lastDraw + this.intervalMs
+  }
+
+  /** Milliseconds until a refresh would take the next slot (0 when due or not started). */
+  msUntilDue(nowMs: number): number {
+    if (this.start === null || !Number.isFinite(nowMs)) return 0
+    return Math.max(0, this.nextDue - this.toleranceMs - nowMs)
   }
 
   /** Starts a fresh time base at the next refresh (after a pause, nothing is caught up). */
@@ -54,7 +76,7 @@ export class FrameClock {
     // Fell more than a slot behind (a stall, a slow machine): start counting slots from here.
     if (this.nextDue < nowMs - this.toleranceMs) this.nextDue = nowMs + this.intervalMs
     return {
-      dt: Math.min(MAX_DT, Math.max(MIN_DT, elapsedMs / 1000)),
+      dt: Math.min(this.maxDt, Math.max(MIN_DT, elapsedMs / 1000)),
       elapsed: elapsedMs / 1000,
       t: (nowMs - this.start) / 1000,
     }

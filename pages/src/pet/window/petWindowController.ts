@@ -220,15 +220,11 @@ export class PetWindowController {
     }
   }
 
-  /** A custom picture that would not load: said once per skin and file. */
-  pictureFailed(url: string): void {
-    const r = this.resolved
-    const choice = r?.pictures.find((p) => p.url === url)
-    if (!r || !choice || choice.builtin) return
-    const key = `${r.skinId}\n${choice.file}`
-    if (this.reportedPictures.has(key)) return
-    this.reportedPictures.add(key)
-    this.say(`皮肤「${skinDisplayName(r.skinId, this.skins.list)}」的图片 ${choice.file} 无法显示`, 5500, true)
+  /** A picture that would not show, in the skins' words: said once per text (kept for later while boss-hidden). */
+  pictureProblem(text: string): void {
+    if (this.bossHidden || this.reportedPictures.has(text)) return
+    this.reportedPictures.add(text)
+    this.say(text, 5500, true)
   }
 
   say(text: string, ms = 5500, warn = false): void {

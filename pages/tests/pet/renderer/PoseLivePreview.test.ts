@@ -9,7 +9,7 @@ describe('PoseLivePreview', () => {
     expect(w.find('img.still').attributes('src')).toBe('/skins/shiba/working.webp')
     expect(w.findAll('canvas')).toHaveLength(0)
     await w.find('.stage').trigger('pointerenter')
-    expect(w.findAll('canvas')).toHaveLength(3)
+    expect(w.findAll('canvas')).toHaveLength(1)
     expect(w.find('canvas').element.width).toBe(110)
     expect(w.find('.badge').text()).toBe('4帧实动')
     await w.find('.stage').trigger('pointerleave')

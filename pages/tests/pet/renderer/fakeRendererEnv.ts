@@ -4,6 +4,7 @@ import type { RendererDeps, Texture } from '../../../src/pet/renderer/PetRendere
 import { FULL_MASK } from '../../../src/pet/renderer/warp'
 
 export class RecordingContext {
+  constructor(readonly canvas: { width: number; height: number }) {}
   calls: { name: string; args: unknown[] }[] = []
   nonFinite: string[] = []
   fillStyle: unknown = ''
@@ -39,16 +40,41 @@ export class FakeTexture implements Texture {
   close() { this.closed = true }
 }
 
+interface FakeLoad {
+  url: string
+  width: number
+  height: number
+  resolve: () => void
+  reject: () => void
+}
+
+/** A PNG header of side × side followed by the url, which the fake decoder reads back. */
+function fakePicture(url: string, side: number): Uint8Array {
+  const head = new Uint8Array(24)
+  head.set([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0, 0, 0, 13, 0x49, 0x48, 0x44, 0x52])
+  new DataView(head.buffer).setUint32(16, side)
+  new DataView(head.buffer).setUint32(20, side)
+  const tail = new TextEncoder().encode(url)
+  const out = new Uint8Array(24 + tail.length)
+  out.set(head)
+  out.set(tail, 24)
+  return out
+}
+
 export class FakeEnv {
   time = 0
   ratio = 1
   hidden = false
   frameCallbacks: (() => void)[] = []
+  timers: { at: number; cb: () => void }[] = []
   requested = 0
   ratioWatchers = new Set<() => void>()
   visibilityWatchers = new Set<() => void>()
   contexts: RecordingContext[] = []
-  loads: { url: string; width: number; height: number; resolve: () => void; reject: () => void }[] = []
+  /** Each fetch; width and height are the size it was decoded at. */
+  loads: FakeLoad[] = []
+  /** The side of every fake picture. */
+  pictureSide = 1024
   textures: FakeTexture[] = []
   /** Urls that fail to load. */
   broken = new Set<string>()
@@ -63,6 +89,12 @@ export class FakeEnv {
         return this.frameCallbacks.length
       },
       cancelFrame: () => { this.frameCallbacks = [] },
+      setTimer: (cb, ms) => {
+        const timer = { at: this.time + ms, cb }
+        this.timers.push(timer)
+        return timer
+      },
+      clearTimer: (h) => { this.timers = this.timers.filter((t) => t !== h) },
       now: () => this.time,
       random: () => 0.2,
       pixelRatio: () => this.ratio,
@@ -70,24 +102,33 @@ export class FakeEnv {
       documentHidden: () => this.hidden,
       watchVisibility: (cb) => { this.visibilityWatchers.add(cb); return () => this.visibilityWatchers.delete(cb) },
       createCanvas: () => document.createElement('canvas'),
-      context: () => {
-        const c = new RecordingContext()
+      context: (canvas) => {
+        const c = new RecordingContext(canvas)
         this.contexts.push(c)
         return c as unknown as CanvasRenderingContext2D
       },
-      loadTexture: (url, width, height) => new Promise<Texture>((resolve, reject) => {
-        const entry = {
-          url, width, height,
-          resolve: () => {
-            const t = new FakeTexture(url, width, height)
-            this.textures.push(t)
-            resolve(t)
-          },
-          reject: () => reject(new Error('broken')),
-        }
-        this.loads.push(entry)
-        if (this.autoLoad) (this.broken.has(url) ? entry.reject : entry.resolve)()
-      }),
+      decoder: {
+        fetchBytes: (url) => new Promise<Uint8Array>((resolve, reject) => {
+          const entry: FakeLoad = {
+            url, width: 0, height: 0,
+            resolve: () => resolve(fakePicture(url, this.pictureSide)),
+            reject: () => reject(new Error('broken')),
+          }
+          this.loads.push(entry)
+          if (this.autoLoad) (this.broken.has(url) ? entry.reject : entry.resolve)()
+        }),
+        decode: async (bytes, fit) => {
+          const url = new TextDecoder().decode(bytes.subarray(24))
+          const width = fit?.width ?? this.pictureSide
+          const height = fit?.height ?? this.pictureSide
+          const load = [...this.loads].reverse().find((l) => l.url === url)
+          if (load) Object.assign(load, { width, height })
+          const t = new FakeTexture(url, width, height)
+          this.textures.push(t)
+          return t
+        },
+      },
+      cellMasks: () => [FULL_MASK, FULL_MASK, FULL_MASK, FULL_MASK],
       glyph: (text) => {
         this.glyphs.push(text)
         return { width: 20, height: 20 } as unknown as CanvasImageSource
@@ -99,7 +140,16 @@ export class FakeEnv {
   async run(ms: number) {
     const end = this.time + ms
     while (this.time < end) {
-      this.time += 1000 / 60
+      const refresh = this.time + 1000 / 60
+      // Timers that fall before the refresh run first, at their own time.
+      for (;;) {
+        const due = this.timers.filter((t) => t.at <= refresh).sort((x, y) => x.at - y.at)[0]
+        if (!due) break
+        this.timers = this.timers.filter((t) => t !== due)
+        this.time = Math.max(this.time, due.at)
+        due.cb()
+      }
+      this.time = refresh
       const callbacks = this.frameCallbacks
       this.frameCallbacks = []
       callbacks.forEach((cb) => cb())
@@ -117,8 +167,8 @@ export class FakeEnv {
     this.visibilityWatchers.forEach((cb) => cb())
   }
 
-  get body() { return this.contexts[1] }
-  get effects() { return this.contexts[2] }
+  /** Shadow, body and particles share the one canvas. */
+  get body() { return this.contexts[0] }
 }
 
 export async function flush() {

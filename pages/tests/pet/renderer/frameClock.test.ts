@@ -59,6 +59,22 @@ describe('FrameClock', () => {
     expect(clock.tick(9040)!.t).toBeCloseTo(0.04)
   })
 
+  it('changes rate from the next slot on, keeping its time base, with dt up to one and a half slots below 20 a second', () => {
+    const clock = new FrameClock()
+    clock.tick(0)
+    clock.tick(33.4)
+    clock.setFps(12)
+    expect(clock.msUntilDue(33.4)).toBeCloseTo(1000 / 12 - 4)
+    expect(clock.tick(60)).toBeNull()
+    const calm = clock.tick(33.4 + 1000 / 12)!
+    expect(calm.t).toBeCloseTo((33.4 + 1000 / 12) / 1000)
+    expect(calm.dt).toBeCloseTo(1 / 12)
+    expect(clock.tick(5000)!.dt).toBeCloseTo(0.125)
+    clock.setFps(30)
+    expect(clock.tick(5040)!.dt).toBeCloseTo(0.04)
+    expect(clock.tick(9000)!.dt).toBe(0.05)
+  })
+
   it('ignores a non-finite time', () => {
     const clock = new FrameClock()
     expect(clock.tick(NaN)).toBeNull()

@@ -199,15 +199,18 @@ describe('pet window', () => {
     expect(w.c.customSkins.map((p) => p.id)).toEqual(['b'])
   })
 
-  it('reports a custom picture that will not load once, by its manifest name', async () => {
-    const pkg = { id: 'mine', manifest: { name: '小橘', states: { working: { file: 'art/Pose A.png' } } }, assets: { 'art/Pose A.png': '/custom/mine/a.png' } }
+  it('says each picture problem once, and nothing while boss-hidden', async () => {
     const w = await pet({ skinId: 'mine' })
-    w.setListing([pkg])
-    w.host.emitTo(null, 'ruvo:skins-changed')
-    await new Promise((r) => setTimeout(r, 0))
-    w.c.pictureFailed('/custom/mine/a.png')
-    w.c.pictureFailed('/custom/mine/a.png')
-    w.c.pictureFailed('/skins/shiba/working.webp')
-    expect(w.sent('ruvo:hud-say')).toEqual([{ text: '皮肤「小橘」的图片 art/Pose A.png 无法显示', ms: 5500, warn: true }])
+    w.host.emitTo(null, 'ruvo:boss', true)
+    w.c.pictureProblem('皮肤「小橘」的图片 art/Pose A.png 无法显示')
+    expect(w.sent('ruvo:hud-say')).toEqual([])
+    w.host.emitTo(null, 'ruvo:boss', false)
+    w.c.pictureProblem('皮肤「小橘」的图片 art/Pose A.png 无法显示')
+    w.c.pictureProblem('皮肤「小橘」的图片 art/Pose A.png 无法显示')
+    w.c.pictureProblem('皮肤「小橘」的图片 art/Pose B.png 无法显示')
+    expect(w.sent('ruvo:hud-say')).toEqual([
+      { text: '皮肤「小橘」的图片 art/Pose A.png 无法显示', ms: 5500, warn: true },
+      { text: '皮肤「小橘」的图片 art/Pose B.png 无法显示', ms: 5500, warn: true },
+    ])
   })
 })
