@@ -28,6 +28,8 @@ export interface AppOptions {
   /** Reuse the folders of an earlier run (to test what survives a restart). */
   home?: string
   desktop?: Desktop
+  /** Another build of the program (the stand-in build, say); `binary` by default. */
+  binary?: string
 }
 
 function freePort(): Promise<number> {
@@ -101,7 +103,7 @@ export class App {
       RUVO_E2E_TOURS: '0',
       ...options.env,
     }
-    const proc = track(spawn(binary, [], { env, stdio: ['ignore', 'ignore', 'pipe'] }))
+    const proc = track(spawn(options.binary ?? binary, [], { env, stdio: ['ignore', 'ignore', 'pipe'] }))
     const app = new App(desktop, home, env, port, proc, !options.desktop)
     app.tripwire = tripwire
     await app.connectAll()

@@ -101,8 +101,11 @@ Exchange::Exchange(Network &network, Request request)
     : m_network(network), m_request(std::move(request)), m_url(m_request.url), m_method(m_request.method),
       m_body(m_request.body)
 {
-    for (QTimer *timer : {&m_connectTimer, &m_readTimer, &m_totalTimer})
+    for (QTimer *timer : {&m_connectTimer, &m_readTimer, &m_totalTimer}) {
         timer->setSingleShot(true);
+        // A coarse timer may fire 5% early: a 12 s limit at 11.4 s.
+        timer->setTimerType(Qt::PreciseTimer);
+    }
     connect(&m_connectTimer, &QTimer::timeout, this, [this] {
         fail(StopReason::ConnectTimeout,
              QStringLiteral("连接超时（%1 秒内未能连上服务）").arg(seconds(m_request.limits.connectMs)), true);
