@@ -77,9 +77,14 @@ export function createChat(deps: ChatDeps) {
 
   const selectedHead = () => heads.value.find((h) => h.id === selectedId.value) ?? heads.value[0] ?? null
 
+  /** What the loaded messages were read for: an index change that leaves it alone reads nothing. */
+  let loadedFor = ''
+  const signature = (h: SessionHead) => JSON.stringify([h.id, h.messageCount, h.chunkCount, h.updatedAt, h.summary ?? ''])
+
   async function loadTail(head: SessionHead | null) {
     if (!head) {
       messages.value = []
+      loadedFor = ''
       return
     }
     const last = Math.max(head.chunkCount - 1, 0)
@@ -89,6 +94,7 @@ export function createChat(deps: ChatDeps) {
     if (selectedHead()?.id !== head.id) return
     loadedFrom.value = from
     messages.value = chunks.flat()
+    loadedFor = signature(head)
   }
 
   async function loadOlder(): Promise<boolean> {
@@ -102,13 +108,33 @@ export function createChat(deps: ChatDeps) {
     return true
   }
 
-  async function refresh() {
+  async function readIndex() {
     const read = parseIndex(await deps.store.getCold(INDEX_KEY))
     if (read.unreadable || read.heads.length === 0) return
     heads.value = read.heads
     for (const fn of watchers) fn(read.heads)
     if (!read.heads.some((h) => h.id === selectedId.value)) selectedId.value = read.heads[0].id
-    await loadTail(selectedHead())
+    const head = selectedHead()
+    if (head && signature(head) === loadedFor) return
+    await loadTail(head)
+  }
+
+  // A send announces the index twice and refreshes itself too: overlapping calls share one read,
+  // and one more runs after it, so the last call still sees the newest index.
+  let refreshing: Promise<void> | null = null
+  let refreshAgain: Promise<void> | null = null
+  function refresh(): Promise<void> {
+    if (!refreshing) {
+      refreshing = readIndex().finally(() => (refreshing = null))
+      return refreshing
+    }
+    refreshAgain ??= refreshing
+      .catch(() => {})
+      .then(() => {
+        refreshAgain = null
+        return refresh()
+      })
+    return refreshAgain
   }
 
   async function open() {
