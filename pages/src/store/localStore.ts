@@ -281,7 +281,8 @@ export class LocalStoreClient {
 
   /** Our write of `key` finished: committed at `seq`, or failed or refused (null). */
   private settle(key: string, value: string | null, seq: number | null): void {
-    if (seq !== null && seq > (this.committedSeq.get(key) ?? 0)) this.remember(key, value, seq)
+    // A cold key's value is never shown again from here, so the window does not keep it.
+    if (seq !== null && !this.isCold(key) && seq > (this.committedSeq.get(key) ?? 0)) this.remember(key, value, seq)
     const left = (this.inFlight.get(key) ?? 1) - 1
     if (left > 0) {
       this.inFlight.set(key, left)
