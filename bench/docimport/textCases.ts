@@ -28,6 +28,13 @@ function rtf(paragraphs: number): string {
   return `{\\rtf1\\ansi\\ansicpg936{\\fonttbl{\\f0\\fnil\\fcharset134 SimSun;}}\\f0 ${para.repeat(paragraphs)}}`
 }
 
+function rtfWithPictures(pictures: number): string {
+  // Word keeps pictures as hex inside \\pict groups: megabytes that are never text.
+  const hex = '89504e470d0a1a0a'.repeat(64 * 1024)
+  const picture = `{\\pict\\pngblip\\picw100\\pich100 ${hex}}`
+  return `{\\rtf1\\ansi\\ansicpg936 ${Array.from({ length: pictures }, (_, i) => `第${i}张图\\par ${picture}\\par`).join('\n')}}`
+}
+
 function mhtml(htmlText: string): string {
   const qp = Array.from(utf8(htmlText), (b) => (b >= 33 && b <= 126 && b !== 61 ? String.fromCharCode(b) : '=' + b.toString(16).toUpperCase().padStart(2, '0')))
   const lines: string[] = []
@@ -48,4 +55,5 @@ export async function runTextCases(app: App, runs: number): Promise<void> {
   await benchCase(app, 'HTML of 20,000 table rows', 'page.html', utf8(html(20_000)), runs)
   await benchCase(app, 'MHTML, the same page in quoted-printable', 'page.mht', utf8(mhtml(html(5_000))), runs)
   await benchCase(app, 'RTF of 40,000 GBK paragraphs', 'notes.rtf', utf8(rtf(40_000)), runs)
+  await benchCase(app, 'RTF with 20 pictures of 1 MB each', 'pictures.rtf', utf8(rtfWithPictures(20)), runs)
 }

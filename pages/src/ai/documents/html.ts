@@ -1,5 +1,5 @@
 import { flattenTableRow } from './tableRows'
-import { decodeBytes, normaliseText } from './text'
+import { MAX_TEXT_CHARS, decodeBytes, normaliseText } from './text'
 
 // Never text: scripts and styles, and the page furniture around the article.
 const DROPPED = new Set(['script', 'style', 'head', 'footer', 'nav', 'template', 'noscript'])
@@ -13,13 +13,29 @@ const BLOCKS = new Set([
 const ELEMENT = 1
 const TEXT = 3
 
-/** Text of one element: blocks on their lines, "• " before list items, tables flattened row by row. */
-function elementText(root: Element): string {
+/**
+ * Stops a long page once its text is sure to be past what a read returns. Counted are
+ * characters other than blanks, which the later squeezing never removes; the margin keeps
+ * whatever a stop leaves unfinished beyond the cut.
+ */
+interface Budget {
+  left: number
+}
+const budgetFor = (): Budget => ({ left: MAX_TEXT_CHARS + 1024 })
+
+/**
+ * Text of one element: blocks on their lines, "• " before list items, tables flattened row by
+ * row. With a budget, the walk stops between nodes (and between table rows) once it is spent.
+ */
+function elementText(root: Element, budget?: Budget): string {
   const parts: string[] = []
   const walk = (node: Node, pre: boolean): void => {
+    if (budget && budget.left < 0) return
     if (node.nodeType === TEXT) {
       const value = node.nodeValue ?? ''
-      parts.push(pre ? value : value.replace(/[ \t\n\r\f]+/g, ' '))
+      const text = pre ? value : value.replace(/[ \t\n\r\f]+/g, ' ')
+      parts.push(text)
+      if (budget) budget.left -= text.replace(/\s+/g, '').length
       return
     }
     if (node.nodeType !== ELEMENT) return
@@ -31,7 +47,8 @@ function elementText(root: Element): string {
       return
     }
     if (tag === 'table') {
-      parts.push('\n', tableLines(el).join('\n'), '\n')
+      const lines = tableLines(el, budget)
+      parts.push('\n', lines.join('\n'), '\n')
       return
     }
     if (tag === 'td' || tag === 'th') {
@@ -59,7 +76,7 @@ function squeezeLines(text: string): string[] {
 }
 
 /** The rows of one table (not of tables nested in its cells), each flattened to lines. */
-function tableLines(table: Element): string[] {
+function tableLines(table: Element, budget?: Budget): string[] {
   const lines: string[] = []
   const rows: Element[] = []
   for (const child of Array.from(table.children)) {
@@ -70,12 +87,14 @@ function tableLines(table: Element): string[] {
     } else if (tag === 'caption') lines.push(...squeezeLines(elementText(child)))
   }
   for (const row of rows) {
+    if (budget && budget.left < 0) break
     const cells = Array.from(row.children).filter((c) => c.localName === 'td' || c.localName === 'th')
-    if (cells.length === 0) {
-      lines.push(...squeezeLines(elementText(row)))
-      continue
-    }
-    lines.push(...flattenTableRow(cells.map((cell) => squeezeLines(elementText(cell)))))
+    const rowLines =
+      cells.length === 0
+        ? squeezeLines(elementText(row))
+        : flattenTableRow(cells.map((cell) => squeezeLines(elementText(cell))))
+    lines.push(...rowLines)
+    if (budget) budget.left -= rowLines.reduce((n, line) => n + line.replace(/\s+/g, '').length, 0)
   }
   return lines
 }
@@ -88,7 +107,7 @@ export function htmlToText(html: string): string {
   const doc = new DOMParser().parseFromString(html, 'text/html')
   const body = doc.body ?? doc.documentElement
   if (!body) return ''
-  return normaliseText(squeezeLines(elementText(body)).join('\n').replace(/\n{3,}/g, '\n\n'))
+  return normaliseText(squeezeLines(elementText(body, budgetFor())).join('\n').replace(/\n{3,}/g, '\n\n'))
 }
 
 /** Headers of one MIME part: names lower-cased, folded lines joined. */

@@ -4,6 +4,9 @@ import { normaliseText } from './text'
 // Groups that never hold the document's text. Groups marked with "\*" are skipped too.
 const SKIPPED_DESTINATIONS = new Set(['fonttbl', 'colortbl', 'stylesheet', 'info', 'pict'])
 
+const SPECIAL = /[\\{}]/g
+const PLAIN_END = /[\\{}\r\n\0]/g
+
 const SYMBOL_WORDS: Record<string, string> = {
   lquote: '\u2018', rquote: '\u2019', ldblquote: '\u201C', rdblquote: '\u201D', bullet: '\u2022',
   endash: '\u2013', emdash: '\u2014', enspace: '\u2002', emspace: '\u2003', qmspace: '\u2005',
@@ -202,8 +205,21 @@ export function rtfToText(rtf: string): string {
       continue
     }
     if (c !== '\\') {
-      emit(c)
-      i++
+      if (state.skip) {
+        // Skipped groups (pictures above all) can be megabytes: jump to the next brace or escape.
+        SPECIAL.lastIndex = i
+        i = SPECIAL.exec(rtf)?.index ?? n
+        continue
+      }
+      if (fallbackLeft > 0) {
+        emit(c)
+        i++
+        continue
+      }
+      PLAIN_END.lastIndex = i
+      const end = PLAIN_END.exec(rtf)?.index ?? n
+      emit(rtf.slice(i, end))
+      i = end
       continue
     }
     // A control word or symbol.

@@ -29,6 +29,16 @@ describe('readDelimited', () => {
     expect(out.chart?.labels).toEqual(['甲 (备注)', '乙'])
   })
 
+  it('stops reading once the text is past the limit, keeping what the cut shows and the chart rows', () => {
+    const lines = Array.from({ length: 5000 }, (_, i) => `第${i}行 | ${i}`)
+    const out = readDelimited(['名称,数'].concat(lines.map((l) => l.replace(' | ', ','))).join('\n'), ',', 'big.csv')
+    const full = ['名称 | 数', ...lines].join('\n')
+    expect(out.text.length).toBeGreaterThan(16001)
+    expect(out.text.length).toBeLessThan(full.length)
+    expect(full.startsWith(out.text)).toBe(true)
+    expect(out.chart?.labels).toHaveLength(8)
+  })
+
   it('no chart without numbers', () => {
     expect(readDelimited('a\tb\nc\td\ne\tf', '\t', 'x.tsv').chart).toBeUndefined()
   })

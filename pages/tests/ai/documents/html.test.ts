@@ -33,6 +33,22 @@ describe('htmlToText', () => {
   })
 })
 
+describe('htmlToText on a long page', () => {
+  it('stops past the limit at a row or node boundary, so the text it has is what the full page starts with', () => {
+    const paragraphs = Array.from({ length: 1500 }, (_, i) => `第${i}段：本周完成接口联调`)
+    const rows = Array.from({ length: 3000 }, (_, i) => [`2023.0${(i % 9) + 1}-2024`, `公司${i}`, '工程师'])
+    const html =
+      `<body>${paragraphs.map((p) => `<p>${p}</p>`).join('\n')}<table>` +
+      rows.map(([a, b, c]) => `<tr><td>${a}</td><td><p>${b}</p><p>${c}</p></td></tr>`).join('') +
+      '</table><p>结尾</p></body>'
+    const full = [...paragraphs, ...rows.flatMap(([a, b, c]) => [`${a} | ${b}`, c]), '结尾'].join('\n')
+    const text = htmlToText(html)
+    expect(text.length).toBeGreaterThan(16001)
+    expect(text.length).toBeLessThan(full.length)
+    expect(full.startsWith(text)).toBe(true)
+  })
+})
+
 const mhtml = (parts: string, boundary = '----=_NextPart_01D') =>
   `From: <Saved by Blink>\r\nMIME-Version: 1.0\r\nContent-Type: multipart/related;\r\n\ttype="text/html";\r\n\tboundary="${boundary}"\r\n\r\n` +
   parts.replace(/BOUNDARY/g, boundary)
