@@ -29,7 +29,7 @@ function rtf(paragraphs: number): string {
 }
 
 function rtfWithPictures(pictures: number): string {
-  // Word keeps pictures as hex inside \\pict groups: megabytes that are never text.
+  // Word keeps pictures as hex inside \pict groups: megabytes that are never text.
   const hex = '89504e470d0a1a0a'.repeat(64 * 1024)
   const picture = `{\\pict\\pngblip\\picw100\\pich100 ${hex}}`
   return `{\\rtf1\\ansi\\ansicpg936 ${Array.from({ length: pictures }, (_, i) => `第${i}张图\\par ${picture}\\par`).join('\n')}}`
