@@ -1,5 +1,5 @@
 import { flattenTableRow } from './tableRows'
-import { normaliseText } from './text'
+import { MAX_TEXT_CHARS, normaliseText } from './text'
 
 // Groups that never hold the document's text. Groups marked with "\*" are skipped too.
 const SKIPPED_DESTINATIONS = new Set(['fonttbl', 'colortbl', 'stylesheet', 'info', 'pict'])
@@ -91,10 +91,20 @@ export function rtfToText(rtf: string): string {
     flushBytes()
     para += text
   }
+  // Once the finished lines hold more than a read returns (counting characters other than
+  // blanks, which normalising never removes), the rest of the document is not read.
+  let textLeft = MAX_TEXT_CHARS + 1024
+  const countLines = (count: number): void => {
+    for (let k = lines.length - count; k < lines.length; k++) textLeft -= lines[k].replace(/\s+/g, '').length
+  }
+
   const endParagraph = (): void => {
     flushBytes()
     if (inTable) cellParas.push(para)
-    else lines.push(para)
+    else {
+      lines.push(para)
+      countLines(1)
+    }
     para = ''
   }
   const endCell = (): void => {
@@ -108,7 +118,9 @@ export function rtfToText(rtf: string): string {
     flushBytes()
     if (para.trim()) cellParas.push(para)
     if (cellParas.length) rowCells.push(cellParas)
-    lines.push(...flattenTableRow(rowCells))
+    const rowLines = flattenTableRow(rowCells)
+    lines.push(...rowLines)
+    countLines(rowLines.length)
     rowCells = []
     cellParas = []
     para = ''
@@ -182,7 +194,7 @@ export function rtfToText(rtf: string): string {
 
   const n = rtf.length
   let i = 0
-  while (i < n) {
+  while (i < n && textLeft >= 0) {
     const c = rtf[i]
     if (c === '{') {
       flushBytes()
@@ -290,7 +302,9 @@ export function rtfToText(rtf: string): string {
     }
   }
   flushBytes()
-  if (rowCells.length || cellParas.length) endRow()
-  if (para) lines.push(para)
+  if (textLeft >= 0) {
+    if (rowCells.length || cellParas.length) endRow()
+    if (para) lines.push(para)
+  }
   return normaliseText(lines.join('\n'))
 }

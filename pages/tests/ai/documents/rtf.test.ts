@@ -47,6 +47,15 @@ describe('rtfToText', () => {
     expect(rtfToText(rtf)).toBe(expected)
   })
 
+  it('stops after a paragraph once the text is past the limit; what it has is how the document starts', () => {
+    const paragraphs = Array.from({ length: 4000 }, (_, i) => `第${i}段：本周完成接口联调`)
+    const text = rtfToText(doc(' ' + paragraphs.map((p) => p.replace(/[^\x00-\x7f]/g, (c) => `\\u${c.charCodeAt(0)}?`)).join('\\par ')))
+    const full = paragraphs.join('\n')
+    expect(text.length).toBeGreaterThan(16001)
+    expect(text.length).toBeLessThan(full.length)
+    expect(full.startsWith(text)).toBe(true)
+  })
+
   it('never fails on broken input', () => {
     for (const rtf of ['{\\rtf1 unbalanced {', '}}}{\\rtf1 x', "{\\rtf1 \\'zz\\'4", '{\\rtf1 \\u', '{\\rtf1\\bin999999 x}']) {
       expect(typeof rtfToText(rtf)).toBe('string')
