@@ -1,8 +1,12 @@
 import { flattenTableRow } from './tableRows'
 import { MAX_TEXT_CHARS, normaliseText } from './text'
 
-// Groups that never hold the document's text. Groups marked with "\*" are skipped too.
-const SKIPPED_DESTINATIONS = new Set(['fonttbl', 'colortbl', 'stylesheet', 'info', 'pict'])
+// Groups that never hold the document's text. Groups marked with "\*" are skipped too. Page
+// headers and footers are left out, as they are from Word files.
+const SKIPPED_DESTINATIONS = new Set([
+  'fonttbl', 'colortbl', 'stylesheet', 'info', 'pict',
+  'header', 'headerl', 'headerr', 'headerf', 'footer', 'footerl', 'footerr', 'footerf',
+])
 
 const SPECIAL = /[\\{}]/g
 const PLAIN_END = /[\\{}\r\n\0]/g
@@ -10,7 +14,7 @@ const PLAIN_END = /[\\{}\r\n\0]/g
 const SYMBOL_WORDS: Record<string, string> = {
   lquote: '\u2018', rquote: '\u2019', ldblquote: '\u201C', rdblquote: '\u201D', bullet: '\u2022',
   endash: '\u2013', emdash: '\u2014', enspace: '\u2002', emspace: '\u2003', qmspace: '\u2005',
-  zwj: '\u200D', zwnj: '\u200C', tab: '\t',
+  zwj: '\u200D', zwnj: '\u200C',
 }
 
 // A font's \fcharset as a Windows code page.
@@ -39,6 +43,8 @@ interface GroupState {
   uc: number
   font: number | undefined
   inFontTable: boolean
+  /** The number or bullet Word writes before a list paragraph. */
+  inListText: boolean
 }
 
 /**
@@ -59,7 +65,7 @@ export function rtfToText(rtf: string): string {
   const fontCodepage = new Map<number, number>()
   let fontBeingDefined: number | undefined
 
-  let state: GroupState = { skip: false, uc: 1, font: undefined, inFontTable: false }
+  let state: GroupState = { skip: false, uc: 1, font: undefined, inFontTable: false, inListText: false }
   const stack: GroupState[] = []
   let fallbackLeft = 0
 
@@ -160,11 +166,21 @@ export function rtfToText(rtf: string): string {
       case 'uc':
         if (param !== undefined && param >= 0) state.uc = param
         return
-      case 'u':
+      case 'u': {
         if (param === undefined || state.skip) return
         fallbackLeft = 0
-        emit(String.fromCharCode(param < 0 ? param + 65536 : param))
+        const unit = param < 0 ? param + 65536 : param
+        // Word's list bullet is the Symbol font's private-use dot.
+        emit(unit === 0xf0b7 ? '•' : String.fromCharCode(unit))
         fallbackLeft = state.uc
+        return
+      }
+      case 'listtext':
+        state.inListText = true
+        return
+      case 'tab':
+        // A list number is followed by a tab; in text it reads as "1. item".
+        emit(state.inListText ? ' ' : '\t')
         return
       case 'par':
       case 'line':

@@ -34,6 +34,14 @@ describe('rtfToText', () => {
       ),
       'shown',
     ],
+    [
+      'list numbers and Word\'s Symbol bullet, headers and footers left out',
+      doc(
+        "{\\header \\pard 页眉\\par}{\\footerr 页脚}{\\listtext\\pard\\plain \\u61623\\'3f\\tab}负责规划\\par" +
+          '{\\listtext\\pard\\plain 1.\\tab}完成目标\\par a\\tab b',
+      ),
+      '• 负责规划\n1. 完成目标\na\tb',
+    ],
     ['binary data after \\bin is skipped, braces in it included', doc(' a\\bin3 }{\\c'), 'ac'],
     [
       'a table row flattened like a Word row',
