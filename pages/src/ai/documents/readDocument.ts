@@ -1,7 +1,7 @@
 import { readDelimited } from './delimited'
 import { htmlToText, looksLikeMhtml, mhtmlHtml } from './html'
 import { rtfToText } from './rtf'
-import { cutText, declaredCharsetOf, decodeBytes, normaliseText } from './text'
+import { MAX_TEXT_CHARS, cutText, declaredCharsetOf, decodeBytes, normaliseText } from './text'
 import { DocumentReadError, type ImportedDocument, type ReaderInput, type ReaderOutput } from './types'
 
 export const MAX_FILE_BYTES = 25 * 1024 * 1024
@@ -45,13 +45,25 @@ const HTML = /<html[\s>]|<body[\s>]|<table[\s>]|<!doctype\s+html/i
 // letters, digits, blanks and common punctuation.
 const NOT_DOC_TEXT = /[^\u3400-\u4dbf\u4e00-\u9fff\w\s.,:;!?()。，、：；！？（）%+\-/|]/g
 
+/**
+ * A long plain text normalised only as far as the cut can reach. Normalising changes runs of
+ * blanks and line feeds where they stand, so the head comes out as the start of the whole text
+ * once it is well past the limit; a head that squeezes below it falls back to the whole text.
+ */
+function normalisedHead(text: string): string {
+  const head = MAX_TEXT_CHARS * 4
+  if (text.length <= head) return normaliseText(text)
+  const start = normaliseText(text.slice(0, head))
+  return start.length > MAX_TEXT_CHARS + 1 ? start : normaliseText(text)
+}
+
 /** A text file's content, read by what it turns out to be. */
 async function readTextContent(input: ReaderInput): Promise<ReaderOutput> {
   const { bytes, extension, fileName } = input
   let text = decodeBytes(bytes)
   const delimiter = DELIMITED[extension]
   if (delimiter) return readDelimited(text, delimiter, fileName)
-  if (PLAIN.has(extension)) return { text: normaliseText(text) }
+  if (PLAIN.has(extension)) return { text: normalisedHead(text) }
 
   if (looksLikeMhtml(text)) {
     const html = mhtmlHtml(text)

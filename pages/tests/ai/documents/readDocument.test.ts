@@ -1,7 +1,7 @@
 // @vitest-environment happy-dom
 // @vitest-environment-options {"settings":{"disableJavaScriptEvaluation":true}}
 import { beforeEach, describe, expect, it, vi } from 'vitest'
-import { CUT_NOTE } from '../../../src/ai/documents/text'
+import { CUT_NOTE, normaliseText } from '../../../src/ai/documents/text'
 import { DocumentReadError, type ReaderInput } from '../../../src/ai/documents/types'
 
 // The binary readers are tested on their own; here only that the right one gets the bytes.
@@ -71,6 +71,17 @@ describe('readDocument dispatch', () => {
     const doc = await readDocument(file(['部门,完成率\n研发,12%\n测试,30%\n运维,58%\n'], '完成率.csv'))
     expect(doc.detectedChart).toMatchObject({ title: '完成率', unit: '%', labels: ['研发', '测试', '运维'] })
     expect(doc.summaryHint).toBe(`已读取 ${doc.charCount} 字，并自动识别出统计图表数据`)
+  })
+
+  it.each([
+    ['blank runs across the head of a long text', '行  \t\n\n\n\n'],
+    ['a text that squeezes to less than its head', ' '.repeat(70_000) + '\n'.repeat(10) + '尾部'],
+  ])('a long plain text is cut as if normalised whole: %s', async (_name, unit) => {
+    const raw = unit.repeat(Math.ceil(200_000 / unit.length)) + '结束'
+    const doc = await readDocument(file([raw], 'long.txt'))
+    const whole = normaliseText(raw)
+    const expected = whole.length > 16000 ? whole.slice(0, 16000) + '\n' + CUT_NOTE : whole
+    expect(doc.text).toBe(expected)
   })
 
   it('text over 16,000 units is cut with the note, and charCount counts the note', async () => {
