@@ -51,12 +51,19 @@ try {
 
   await app.evaluate('awakening', `document.querySelector('[data-awk="skip"]').click()`)
   await sleep(1500)
+  // The panel's own run started with the control center and shares the page thread, so its
+  // clock may still be short of the end: the idle figure is taken once its loop has rested.
+  const restStart = Date.now()
+  while ((await app.evaluate<number>('settings', 'window.__ruvoTest.awakeningPanel?.loops ?? 0')) > 0 && Date.now() - restStart < 120_000) await sleep(250)
+  const panelT = await app.evaluate<number>('settings', 'window.__ruvoTest.awakeningPanel?.t ?? -1')
+  const waited = (Date.now() - restStart) / 1000
   const closedBefore = await framesOf(app, 'awakening', 'awakening')
   const closedCpu = await cpuWhile(app, () => sleep(idleSeconds * 1000))
   const closedAfter = await framesOf(app, 'awakening', 'awakening')
   // The control center is in front now, on its start view with the embedded panel.
   const panelFrames = await framesOf(app, 'settings', 'awakeningPanel')
   console.log(`after closing (control center shown on its start view):`)
+  console.log(`  waited ${waited.toFixed(1)} s more for the embedded panel's loop to rest (its t ${panelT.toFixed(2)} s)`)
   console.log(`  frames in the hidden awakening page over ${idleSeconds} s: ${closedAfter - closedBefore} (goal 0)`)
   console.log(`  program CPU with the embedded panel shown after its run: ${closedCpu.toFixed(1)} % of one core (goal ≤ 15; panel frames so far ${panelFrames})`)
 

@@ -1,7 +1,9 @@
 // Draws the awakening effects on two canvas layers: behind the panel the rune ring, dial, wedge
-// and shock rings; in front the motes, comets and particles. Glows, stars and the two ring
-// images are drawn once off screen and stamped each frame: a software rasteriser cannot afford
-// gradients and paths per particle.
+// and shock rings; in front the motes, comets and particles. Glows and stars are drawn once off
+// screen and stamped each frame: a software rasteriser cannot afford gradients per particle.
+// The two rings are prepared once as paths and stroked each frame instead: stamping a ring
+// image turned by an angle costs the software rasteriser about 35 ms a frame, the same ring
+// stroked from its paths a third of a millisecond.
 import {
   COMETS,
   ParticleField,
@@ -27,7 +29,7 @@ const DIAL_SPEED = 0.25
 const INNER_SPEED = -0.42
 const WEDGE_SPEED = 1.15
 const WEDGE_ANGLE = 0.42
-/** Ring images are rebuilt only when the radius moved by this much. */
+/** Ring paths are rebuilt only when the radius moved by this much. */
 const RING_REBUILD_PX = 4
 const CYAN = '#38bdf8'
 const GOLD = '#facc15'
@@ -52,6 +54,66 @@ function rgba(hex: string, a: number): string {
   return `rgba(${(n >> 16) & 255}, ${(n >> 8) & 255}, ${n & 255}, ${a})`
 }
 
+export interface RingStroke {
+  /** Centred on the origin. */
+  path: Path2D
+  colour: string
+  width: number
+  cap: CanvasLineCap
+  /** Part of the inner ring (turns the other way). */
+  inner: boolean
+}
+
+/**
+ * The rune ring as six strokes. The dial: a thin cyan circle and a fainter one inside it, 96
+ * ticks, every 8th a long gold one. The inner ring: six cyan arcs at 0.89 R and two gold
+ * hexagons at 0.81 R.
+ */
+export function ringStrokes(R: number): RingStroke[] {
+  if (typeof Path2D === 'undefined') return []
+  const circle = (r: number) => {
+    const p = new Path2D()
+    p.arc(0, 0, r, 0, Math.PI * 2)
+    return p
+  }
+  const short = new Path2D()
+  const long = new Path2D()
+  for (let i = 0; i < 96; i++) {
+    const a = (i / 96) * Math.PI * 2
+    const isLong = i % 8 === 0
+    const r0 = isLong ? R - 16 : R - 7
+    const r1 = isLong ? R + 6 : R
+    const p = isLong ? long : short
+    p.moveTo(Math.cos(a) * r0, Math.sin(a) * r0)
+    p.lineTo(Math.cos(a) * r1, Math.sin(a) * r1)
+  }
+  const arcs = new Path2D()
+  for (let i = 0; i < 6; i++) {
+    const a = (i / 6) * Math.PI * 2
+    const from = a + 0.12
+    arcs.moveTo(Math.cos(from) * 0.89 * R, Math.sin(from) * 0.89 * R)
+    arcs.arc(0, 0, 0.89 * R, from, a + Math.PI / 3 - 0.12)
+  }
+  const hexagons = new Path2D()
+  for (const offset of [0, Math.PI / 6]) {
+    for (let i = 0; i <= 6; i++) {
+      const a = offset + (i / 6) * Math.PI * 2
+      const x = Math.cos(a) * 0.81 * R
+      const y = Math.sin(a) * 0.81 * R
+      if (i === 0) hexagons.moveTo(x, y)
+      else hexagons.lineTo(x, y)
+    }
+  }
+  return [
+    { path: circle(R), colour: rgba(CYAN, 0.55), width: 1.2, cap: 'butt', inner: false },
+    { path: circle(R - 14), colour: rgba(CYAN, 0.22), width: 1.2, cap: 'butt', inner: false },
+    { path: short, colour: rgba(CYAN, 0.5), width: 1, cap: 'butt', inner: false },
+    { path: long, colour: rgba(GOLD, 0.9), width: 2, cap: 'butt', inner: false },
+    { path: arcs, colour: rgba(CYAN, 0.6), width: 2.4, cap: 'round', inner: true },
+    { path: hexagons, colour: rgba(GOLD, 0.55), width: 1.4, cap: 'butt', inner: true },
+  ]
+}
+
 export class AwakeningRenderer {
   readonly particles = new ParticleField()
   private motes: Mote[]
@@ -59,8 +121,7 @@ export class AwakeningRenderer {
   private trails: { x: number; y: number }[][]
   private size: LayerSize
   private sprites = new Map<string, Canvas>()
-  private dial: Canvas | null = null
-  private inner: Canvas | null = null
+  private rings: RingStroke[] = []
   private ringR = -Infinity
   private bg: Ctx | null
   private fg: Ctx | null
@@ -179,58 +240,7 @@ export class AwakeningRenderer {
 
   private buildRings(R: number): void {
     this.ringR = R
-    const side = Math.ceil(R * 2 + 24)
-    const h = side / 2
-    // The dial: a thin cyan circle with 96 ticks, every 8th a long gold one.
-    this.dial = makeCanvas(side, side)
-    const d = ctxOf(this.dial)
-    if (d) {
-      d.lineWidth = 1.2
-      d.strokeStyle = rgba(CYAN, 0.55)
-      d.beginPath()
-      d.arc(h, h, R, 0, Math.PI * 2)
-      d.stroke()
-      d.strokeStyle = rgba(CYAN, 0.22)
-      d.beginPath()
-      d.arc(h, h, R - 14, 0, Math.PI * 2)
-      d.stroke()
-      for (let i = 0; i < 96; i++) {
-        const a = (i / 96) * Math.PI * 2
-        const long = i % 8 === 0
-        const r0 = long ? R - 16 : R - 7
-        const r1 = long ? R + 6 : R
-        d.strokeStyle = long ? rgba(GOLD, 0.9) : rgba(CYAN, 0.5)
-        d.lineWidth = long ? 2 : 1
-        d.beginPath()
-        d.moveTo(h + Math.cos(a) * r0, h + Math.sin(a) * r0)
-        d.lineTo(h + Math.cos(a) * r1, h + Math.sin(a) * r1)
-        d.stroke()
-      }
-    }
-    // The inner ring: six cyan arcs at 0.89 R, two gold hexagons at 0.81 R.
-    this.inner = makeCanvas(side, side)
-    const n = ctxOf(this.inner)
-    if (n) {
-      n.lineCap = 'round'
-      n.lineWidth = 2.4
-      n.strokeStyle = rgba(CYAN, 0.6)
-      for (let i = 0; i < 6; i++) {
-        const a = (i / 6) * Math.PI * 2
-        n.beginPath()
-        n.arc(h, h, 0.89 * R, a + 0.12, a + Math.PI / 3 - 0.12)
-        n.stroke()
-      }
-      n.lineWidth = 1.4
-      n.strokeStyle = rgba(GOLD, 0.55)
-      for (const offset of [0, Math.PI / 6]) {
-        n.beginPath()
-        for (let i = 0; i <= 6; i++) {
-          const a = offset + (i / 6) * Math.PI * 2
-          n.lineTo(h + Math.cos(a) * 0.81 * R, h + Math.sin(a) * 0.81 * R)
-        }
-        n.stroke()
-      }
-    }
+    this.rings = ringStrokes(R)
   }
 
   // --- layers ------------------------------------------------------------------------------
@@ -249,16 +259,16 @@ export class AwakeningRenderer {
     const { width, height, R } = this.size
     const cx = width / 2 + shift.x
     const cy = height / 2 + shift.y
-    const stamp = (img: Canvas | null, angle: number) => {
-      if (!img) return
+    for (const ring of this.rings) {
       c.save()
       c.translate(cx, cy)
-      c.rotate(angle)
-      c.drawImage(img, -img.width / 2, -img.height / 2)
+      c.rotate((ring.inner ? INNER_SPEED : DIAL_SPEED) * t)
+      c.lineWidth = ring.width
+      c.lineCap = ring.cap
+      c.strokeStyle = ring.colour
+      c.stroke(ring.path)
       c.restore()
     }
-    stamp(this.dial, DIAL_SPEED * t)
-    stamp(this.inner, INNER_SPEED * t)
     // The sweeping wedge: a fan of light trailing its leading edge.
     const a = WEDGE_SPEED * t
     c.save()

@@ -6,11 +6,12 @@ import { ParticleField, Parallax, SparkleGate, type Random } from './effects'
 import { RUN_END, RunClock, dueBursts, stateAt, type Burst, type TimelineState } from './timeline'
 
 /**
- * Once the run has ended only the ambient effects would move, and every frame of the large
- * see-through layers costs a whole core in the software compositor; so the loop draws the
- * settled picture once and stops until a replay.
+ * At most 30 frames a second: each frame of the large see-through layers is composited in
+ * software, and a faster rate only takes time from every other window. Once the run has ended
+ * only the ambient effects would move, so the loop draws the settled picture and stops until
+ * a replay.
  */
-export const AMBIENT_FPS = 30
+export const MAX_FPS = 30
 const SETTLE_S = 2
 const SLOT_TOLERANCE_MS = 4
 
@@ -39,7 +40,8 @@ export class AwakeningRun {
   readonly frameTimes: number[] = []
   private handle: number | null = null
   private running = false
-  private lastDraw = -Infinity
+  /** When the next frame may be drawn: slots 1/30 s apart, so any display rate averages 30. */
+  private nextDraw = -Infinity
   private last: TimelineState | null = null
 
   constructor(
@@ -71,7 +73,7 @@ export class AwakeningRun {
     this.fired.clear()
     this.frameTimes.length = 0
     this.sparkles.reset()
-    this.lastDraw = -Infinity
+    this.nextDraw = -Infinity
     this.last = null
     this.running = true
     this.publish()
@@ -122,12 +124,13 @@ export class AwakeningRun {
       this.clock.pause()
       return
     }
-    const ambient = this.clock.t > RUN_END
-    if (ambient && now < this.lastDraw + 1000 / AMBIENT_FPS - SLOT_TOLERANCE_MS) {
+    if (now < this.nextDraw - SLOT_TOLERANCE_MS) {
       this.schedule()
       return
     }
-    this.lastDraw = now
+    const slot = 1000 / MAX_FPS
+    // A late frame starts a new grid rather than drawing a burst to catch up.
+    this.nextDraw = now - this.nextDraw > slot ? now + slot : this.nextDraw + slot
     const dt = this.clock.frame(now)
     this.frames++
     if (this.frameTimes.length < 4096) this.frameTimes.push(now)

@@ -52,8 +52,10 @@ describe('the frame loop', () => {
     expect(frames.pending.size).toBe(1)
     expect(run.t).toBe(0)
     for (let i = 0; i < 61; i++) frames.flush((now += 16))
-    // 0.001 for the first frame, then 60 steps of 16 ms: wall speed, not double.
-    expect(run.t).toBeCloseTo(0.001 + 60 * 0.016, 6)
+    // 0.001 for the first frame, then 960 ms of 16 ms steps drawn at most 30 times a second:
+    // wall speed (up to the last skipped slot), not double.
+    expect(run.t).toBeLessThanOrEqual(0.001 + 0.96 + 1e-9)
+    expect(run.t).toBeGreaterThan(0.001 + 0.96 - 0.034)
     expect(frames.pending.size).toBe(1)
   })
 
@@ -116,15 +118,23 @@ describe('the frame loop', () => {
     expect(drawn()).toBe(n)
   })
 
-  it('draws at most 30 frames a second once the run has ended', () => {
-    const { frames, run, drawn } = setup()
-    run.start()
-    let now = 0
-    while (run.t < 19) frames.flush((now += 50))
-    const n = drawn()
-    for (let i = 0; i < 60; i++) frames.flush((now += 1000 / 60))
-    expect(drawn() - n).toBeGreaterThanOrEqual(29)
-    expect(drawn() - n).toBeLessThanOrEqual(31)
+  it.each([
+    ['during the run', 2],
+    ['once the run has ended', 17.5],
+  ])('draws at most 30 frames a second %s, on a 60 Hz and a 144 Hz display, the clock at wall speed', (_, from) => {
+    for (const hz of [60, 144]) {
+      const { frames, run, drawn } = setup()
+      run.start()
+      let now = 0
+      while (run.t < from) frames.flush((now += 50))
+      const n = drawn()
+      const t = run.t
+      for (let i = 0; i < hz; i++) frames.flush((now += 1000 / hz))
+      expect(drawn() - n).toBeGreaterThanOrEqual(29)
+      expect(drawn() - n).toBeLessThanOrEqual(31)
+      expect(run.t - t).toBeGreaterThan(0.94)
+      expect(run.t - t).toBeLessThanOrEqual(1.0001)
+    }
   })
 
   it('lets a pointer moving every 5 ms add at most one sparkle per 48 ms, never over 180 particles', () => {
