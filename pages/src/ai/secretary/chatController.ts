@@ -52,6 +52,9 @@ export interface ChatDeps {
   frame?: (fn: () => void) => void
 }
 
+/** Least time between two drawings of a streaming reply. */
+export const STREAM_DRAW_GAP_MS = 50
+
 export interface Pending {
   sessionId: string
   text: string
@@ -254,6 +257,7 @@ export function createChat(deps: ChatDeps) {
       const guard = cancelWhenGone(sessionId, () => stream)
       let latest = ''
       let framed = false
+      let drawnAt = 0
       stream = startLlmStream(deps.host, {
         baseUrl: settings.llm.baseUrl,
         apiKey: key,
@@ -263,10 +267,16 @@ export function createChat(deps: ChatDeps) {
           latest = soFar
           if (framed || !deps.frame) return
           framed = true
-          deps.frame(() => {
+          const frame = deps.frame
+          const draw = () => {
+            // Each drawing lays out the whole reply again: a long, fast reply is drawn at most
+            // every STREAM_DRAW_GAP_MS so that typed keys still get their frames.
+            if (performance.now() - drawnAt < STREAM_DRAW_GAP_MS) return frame(draw)
             framed = false
+            drawnAt = performance.now()
             if (pending.value?.sessionId === sessionId) pending.value = { sessionId, text: latest }
-          })
+          }
+          frame(draw)
         },
       })
       let answer: ChatMessage
