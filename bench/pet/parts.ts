@@ -4,6 +4,8 @@
 // that draws nothing, a canvas changing 30 times a second whatever its size, the same drawn
 // through an OffscreenCanvas, the pet at fixed rates, without its badge.
 // Run from the checkout root: npx vite-node bench/pet/parts.ts [seconds per case, default 12] [case,case,...]
+// (PET_CHROMIUM_FLAGS=... adds engine switches for the run)
+import { readFileSync } from 'node:fs'
 import { cpuTicks, ticksPerSecond, tree } from '../processCpu'
 import { setTimeout as sleep } from 'node:timers/promises'
 import { startDesktop } from '../../e2e/desktop'
@@ -47,7 +49,9 @@ const cases: Record<string, [string, string]> = {
 
 const desktop = await startDesktop()
 const day = (h: number, m: number) => new Date(2026, 11, 14, h, m).getTime()
-const app = await App.start({ desktop, env: { RUVO_E2E_NOW: String(day(8, 30)) } })
+// Extra engine switches to try, e.g. PET_CHROMIUM_FLAGS=--enable-low-end-device-mode (the host adds its own).
+const flags = process.env.PET_CHROMIUM_FLAGS
+const app = await App.start({ desktop, env: { RUVO_E2E_NOW: String(day(8, 30)), ...(flags ? { QTWEBENGINE_CHROMIUM_FLAGS: flags } : {}) } })
 const root = app.proc.pid!
 await app.evaluate('awakening', 'window.__ruvoTest.host.window.hide(); true')
 await app.evaluate('settings', 'window.__ruvoTest.host.window.hide(); true')
@@ -76,5 +80,14 @@ for (const name of only ?? Object.keys(cases)) {
   console.log(`  ${name.padEnd(30)} CPU ${total.toFixed(1).padStart(5)} %  [${parts.map((x) => x.toFixed(1)).filter((x) => x !== '0.0').join(' ')}]  pet ${drawn.toFixed(1)} frames/s`)
   await ev(off)
 }
+let pssKb = 0
+for (const pid of tree(root)) {
+  try {
+    pssKb += Number(/^Pss:\s+(\d+) kB/m.exec(readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8'))?.[1] ?? 0)
+  } catch {
+    // ended meanwhile
+  }
+}
+console.log(`  total PSS of the tree: ${(pssKb / 1024).toFixed(1)} MB`)
 await app.stop()
 await desktop.stop()
