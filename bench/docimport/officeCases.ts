@@ -1,6 +1,6 @@
 // The office cases of the document-import bench, in the program's control center:
 //  - a 10,000 × 20 sheet (shared strings and numbers): read time, the page's heap growth
-//    during and after the read, and the longest main-thread task meanwhile;
+//    during the read and what stays after it, and the longest main-thread task meanwhile;
 //  - a 25 MB ZIP bomb, once with honest part sizes and once with the sizes understated,
 //    so that only the count while inflating can stop it: time until refused.
 // Inputs are made here at bench time. Prints figures; asserts nothing.
@@ -13,6 +13,7 @@ interface ReadFigures {
   ms: number
   longTasks: number[]
   peakHeapMb: number
+  baseHeapMb: number
   chars?: number
   warning?: string
   error?: string
@@ -28,7 +29,11 @@ async function heapMb(app: App, gc: boolean): Promise<number> {
   return (await client.Runtime.getHeapUsage()).usedSize / 1024 / 1024
 }
 
-/** Hands the bytes to the page in pieces (one CDP message each), then reads them as a picked file. */
+/**
+ * Hands the bytes to the page in pieces (one CDP message each), then reads them as a
+ * picked file. The heap is sampled from here while the read runs: the page answers
+ * between the reader's steps.
+ */
 async function readInPage(app: App, name: string, bytes: Uint8Array): Promise<ReadFigures> {
   await app.evaluate('settings', 'window.__benchParts = []; true')
   const piece = 4 * 1024 * 1024
@@ -36,7 +41,17 @@ async function readInPage(app: App, name: string, bytes: Uint8Array): Promise<Re
     const b64 = Buffer.from(bytes.subarray(at, at + piece)).toString('base64')
     await app.evaluate('settings', `window.__benchParts.push(Uint8Array.from(atob(${JSON.stringify(b64)}), (c) => c.charCodeAt(0))); true`)
   }
-  return app.evaluate<ReadFigures>(
+  const base = await heapMb(app, true)
+  let done = false
+  let peak = base
+  const client = app.clients.get('settings') as CDP.Client
+  const sampling = (async () => {
+    while (!done) {
+      peak = Math.max(peak, (await client.Runtime.getHeapUsage()).usedSize / 1024 / 1024)
+      await sleep(10)
+    }
+  })()
+  const figures = await app.evaluate<ReadFigures>(
     'settings',
     `(async () => {
       const file = new File(window.__benchParts, ${JSON.stringify(name)})
@@ -44,9 +59,6 @@ async function readInPage(app: App, name: string, bytes: Uint8Array): Promise<Re
       const longTasks = []
       const observer = new PerformanceObserver((l) => { for (const e of l.getEntries()) longTasks.push(e.duration) })
       observer.observe({ entryTypes: ['longtask'] })
-      const base = performance.memory.usedJSHeapSize
-      let peak = base
-      const sampler = setInterval(() => { peak = Math.max(peak, performance.memory.usedJSHeapSize) }, 5)
       const t0 = performance.now()
       const out = {}
       try {
@@ -57,15 +69,17 @@ async function readInPage(app: App, name: string, bytes: Uint8Array): Promise<Re
         out.error = String(e.message ?? e)
       }
       out.ms = performance.now() - t0
-      peak = Math.max(peak, performance.memory.usedJSHeapSize)
-      clearInterval(sampler)
       await new Promise((r) => setTimeout(r, 200))
       observer.disconnect()
       out.longTasks = longTasks
-      out.peakHeapMb = (peak - base) / 1024 / 1024
       return out
     })()`,
   )
+  done = true
+  await sampling
+  figures.peakHeapMb = peak - base
+  figures.baseHeapMb = base
+  return figures
 }
 
 const ms = (v: number) => `${v.toFixed(0)} ms`
@@ -80,19 +94,19 @@ export async function runOfficeCases(app: App, runs = 5): Promise<void> {
   let longest = 0
   let last: ReadFigures | undefined
   for (let r = 0; r < runs + 1; r++) {
-    const before = await heapMb(app, true)
     const f = await readInPage(app, '订单明细.xlsx', sheet)
     const after = await heapMb(app, true)
     if (f.error) throw new Error(`the sheet did not read: ${f.error}`)
     if (r === 0) continue // the first read also loads the reader's code
     times.push(f.ms)
     peaks.push(f.peakHeapMb)
-    retained.push(after - before)
+    retained.push(after - f.baseHeapMb)
     longest = Math.max(longest, ...f.longTasks, 0)
     last = f
   }
   console.log(`  read: median ${ms(median(times))}, max ${ms(Math.max(...times))} over ${times.length} runs (goal ≤ 1000 ms)`)
-  console.log(`  heap growth during the read (sampled in the page): median ${median(peaks).toFixed(1)} MB, max ${Math.max(...peaks).toFixed(1)} MB (goal ≤ 150 MB); kept after GC: ${Math.max(...retained).toFixed(1)} MB at most`)
+  console.log(`  heap growth during the read (sampled every 10 ms over the debugging protocol): median ${median(peaks).toFixed(1)} MB, max ${Math.max(...peaks).toFixed(1)} MB (goal ≤ 150 MB)`)
+  console.log(`  heap kept after a read and a GC: ${Math.max(...retained).toFixed(1)} MB at most`)
   console.log(`  longest main-thread task during the reads: ${ms(longest)} (goal: none over 250 ms)`)
   console.log(`  result: ${last?.chars} characters; warning: ${last?.warning ?? 'none'}`)
 

@@ -54,11 +54,11 @@ export function largeSheet(rows = 10000, cols = 20): Uint8Array {
 }
 
 /**
- * A 25 MB archive of deflated zeros: 250 parts that each inflate to 100 MB, the first
- * of them the workbook's only sheet. With `lie`, the directory claims 1 KB per part, so
- * only counting while inflating can stop it.
+ * An archive just under the 25 MB input limit, of deflated zeros: parts that each
+ * inflate to 100 MB, the first of them the workbook's only sheet. With `lie`, the
+ * directory claims 1 KB per part, so only counting while inflating can stop it.
  */
-export function zipBomb(lie: boolean, target = 25 * 1024 * 1024): Uint8Array {
+export function zipBomb(lie: boolean, target = 25 * 1024 * 1024 - 64 * 1024): Uint8Array {
   const partSize = 100 * 1024 * 1024
   const packed = deflateSync(new Uint8Array(partSize), { level: 9 })
   const files = skeleton('worksheets/sheet1.xml', false)
@@ -67,7 +67,7 @@ export function zipBomb(lie: boolean, target = 25 * 1024 * 1024): Uint8Array {
   for (const [name, data] of Object.entries(files)) {
     entries.push({ name, data, size: data.length, crc: 0, method: 0 })
   }
-  const count = Math.max(1, Math.floor(target / packed.length))
+  const count = Math.max(1, Math.floor((target - 4096) / (packed.length + 120)))
   for (let i = 0; i < count; i++) {
     const name = i === 0 ? 'xl/worksheets/sheet1.xml' : `xl/media/fill${i}.bin`
     entries.push({ name, data: packed, size: lie ? 1024 : partSize, crc: 0, method: 8 })

@@ -1,7 +1,8 @@
-// Reading runs in the page's main thread. Long loops hand the thread back every few
-// milliseconds so the window stays responsive, and stop as soon as the read is
-// cancelled (a newer pick, or the time limit).
-const SLICE_MS = 30
+// Reading runs in the page's main thread. Long loops hand the thread back now and then
+// so the window stays responsive, and stop as soon as the read is cancelled (a newer
+// pick, or the time limit). Every hand-back waits behind the other windows' frames,
+// which share the thread, so it happens about ten times a second, not at every step.
+const SLICE_MS = 100
 
 let sliceStart = performance.now()
 

@@ -23,6 +23,7 @@ function tooLarge(): DocumentReadError {
 interface ZipEntry {
   name: string
   method: number
+  crc: number
   flags: number
   compressedSize: number
   uncompressedSize: number
@@ -138,16 +139,16 @@ export class ZipArchive {
     // Inflate once only to count, so an oversized part is refused before any of it is
     // decoded or parsed; then again for the reader, which is cheap next to parsing.
     const limit = Math.min(MAX_PART_BYTES, MAX_TOTAL_BYTES - this.inflated)
-    const size = await this.inflate(name, data, limit, () => {}, signal)
+    const size = await this.inflate(entry, data, limit, () => {}, signal)
     this.inflated += size
-    await this.inflate(name, data, size, (chunk) => {
+    await this.inflate(entry, data, size, (chunk) => {
       if (stop || chunk.length === 0) return
       if (sink(chunk) === false) stop = true
     }, signal, () => stop)
   }
 
   private async inflate(
-    name: string,
+    entry: ZipEntry,
     data: Uint8Array,
     limit: number,
     onChunk: (chunk: Uint8Array) => void,
@@ -155,21 +156,17 @@ export class ZipArchive {
     stopped?: () => boolean,
   ): Promise<number> {
     let size = 0
-    const inflater = new Inflate((chunk) => {
+    const take = (chunk: Uint8Array): void => {
       size += chunk.length
       if (size > limit) throw tooLarge()
       onChunk(chunk)
-    })
+    }
     try {
-      for (let at = 0; at < data.length && !stopped?.(); ) {
-        const end = Math.min(data.length, at + INPUT_STEP)
-        inflater.push(data.subarray(at, end), end === data.length)
-        at = end
-        await pace(signal)
-      }
+      if (typeof DecompressionStream === 'function') await inflateNative(entry, data, take, signal, stopped)
+      else await inflateScript(data, take, signal, stopped)
     } catch (err) {
-      if (err instanceof DocumentReadError || isAbort(err)) throw err
-      throw corrupt(`${name} 无法解压`)
+      if (err instanceof DocumentReadError || isAbort(err) || signal?.aborted) throw err
+      throw corrupt(`${entry.name} 无法解压`)
     }
     return size
   }
@@ -206,6 +203,7 @@ export class ZipArchive {
       if (at + 46 > b.length || readU32(b, at) !== 0x02014b50) throw corrupt('ZIP 目录项无效')
       const flags = readU16(b, at + 8)
       const method = readU16(b, at + 10)
+      const crc = readU32(b, at + 16)
       const compressedSize = readU32(b, at + 20)
       const uncompressedSize = readU32(b, at + 24)
       const nameLength = readU16(b, at + 28)
@@ -219,12 +217,79 @@ export class ZipArchive {
       this.entries.set(partKey(name), {
         name,
         method,
+        crc,
         flags,
         compressedSize,
         uncompressedSize,
         localOffset,
       })
     }
+  }
+}
+
+/**
+ * The browser's own inflater, many times faster than one in script. It reads gzip, not
+ * raw deflate (Chromium 102 has no "deflate-raw"), so the part is framed as a gzip member
+ * with the CRC and size the archive gives; the frame's check then covers the part too.
+ * Input goes in a few KB at a time, so no single step makes much more than the counter
+ * has seen.
+ */
+async function inflateNative(
+  entry: ZipEntry,
+  data: Uint8Array,
+  take: (chunk: Uint8Array) => void,
+  signal?: AbortSignal,
+  stopped?: () => boolean,
+): Promise<void> {
+  const header = Uint8Array.of(0x1f, 0x8b, 8, 0, 0, 0, 0, 0, 0, 0xff)
+  const trailer = new Uint8Array(8)
+  const view = new DataView(trailer.buffer)
+  view.setUint32(0, entry.crc, true)
+  view.setUint32(4, entry.uncompressedSize >>> 0, true)
+  let at = -1
+  const source = new ReadableStream<Uint8Array>({
+    pull(controller) {
+      if (at < 0) {
+        controller.enqueue(header)
+        at = 0
+      } else if (at < data.length) {
+        const end = Math.min(data.length, at + INPUT_STEP)
+        controller.enqueue(data.subarray(at, end))
+        at = end
+      } else {
+        controller.enqueue(trailer)
+        controller.close()
+      }
+    },
+  })
+  const gunzip = new DecompressionStream('gzip') as unknown as TransformStream<Uint8Array, Uint8Array>
+  const reader = source.pipeThrough(gunzip).getReader()
+  try {
+    for (;;) {
+      const { done, value } = await reader.read()
+      if (done) return
+      take(value)
+      if (stopped?.()) return
+      await pace(signal)
+    }
+  } finally {
+    reader.cancel().catch(() => {})
+  }
+}
+
+/** fflate's inflater, where the browser has none of its own. */
+async function inflateScript(
+  data: Uint8Array,
+  take: (chunk: Uint8Array) => void,
+  signal?: AbortSignal,
+  stopped?: () => boolean,
+): Promise<void> {
+  const inflater = new Inflate(take)
+  for (let at = 0; at < data.length && !stopped?.(); ) {
+    const end = Math.min(data.length, at + INPUT_STEP)
+    inflater.push(data.subarray(at, end), end === data.length)
+    at = end
+    await pace(signal)
   }
 }
 

@@ -1,4 +1,4 @@
-import { describe, expect, it } from 'vitest'
+import { afterEach, describe, expect, it, vi } from 'vitest'
 import { readFileSync } from 'node:fs'
 import { resolve } from 'node:path'
 import { strToU8, zipSync } from 'fflate'
@@ -9,20 +9,32 @@ const fixture = (name: string) => new Uint8Array(readFileSync(resolve(__dirname,
 const read = (bytes: Uint8Array, signal = new AbortController().signal) =>
   readZipDocument({ bytes, fileName: 'x.docx', extension: 'docx', signal })
 
-/** Sets every central-directory entry's uncompressed size to `size`, as a hostile file may. */
-function lieAboutSizes(bytes: Uint8Array, size: number): Uint8Array {
+/** Sets a part's uncompressed size in the central directory to `size`, as a hostile file may. */
+function lieAboutSize(bytes: Uint8Array, part: string, size: number): Uint8Array {
   const out = bytes.slice()
   const view = new DataView(out.buffer)
   for (let i = 0; i + 46 < out.length; i++) {
-    if (view.getUint32(i, true) === 0x02014b50) view.setUint32(i + 24, size, true)
+    if (view.getUint32(i, true) !== 0x02014b50) continue
+    const name = new TextDecoder().decode(out.subarray(i + 46, i + 46 + view.getUint16(i + 28, true)))
+    if (name === part) view.setUint32(i + 24, size, true)
   }
   return out
 }
 
+afterEach(() => {
+  vi.unstubAllGlobals()
+})
+
 describe('ZIP limits', () => {
   it('counts inflated bytes as they come, whatever sizes the directory claims', async () => {
     await expect(read(fixture('bomb.xlsx'))).rejects.toThrow(TOO_LARGE_MESSAGE)
-    await expect(read(lieAboutSizes(fixture('bomb.xlsx'), 1000))).rejects.toThrow(TOO_LARGE_MESSAGE)
+    await expect(read(lieAboutSize(fixture('bomb.xlsx'), 'xl/worksheets/sheet1.xml', 1000))).rejects.toThrow(TOO_LARGE_MESSAGE)
+  })
+
+  it('reads and caps the same with the script inflater, where the browser has none', async () => {
+    vi.stubGlobal('DecompressionStream', undefined)
+    await expect(read(lieAboutSize(fixture('bomb.xlsx'), 'xl/worksheets/sheet1.xml', 1000))).rejects.toThrow(TOO_LARGE_MESSAGE)
+    expect((await read(fixture('resume.docx'))).text).toContain('2023.03-2024.06 | 某公司')
   })
 
   it('stops at 160 MiB in total over several parts that are each under the part limit', async () => {
