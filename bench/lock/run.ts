@@ -35,6 +35,34 @@ async function nodeHashMs(): Promise<number> {
   return performance.now() - t
 }
 
+async function series(app: App, where: string, runs: number): Promise<void> {
+  // One warm-up check, then the measured ones.
+  await app.evaluate('settings', `window.__ruvoTest.lock.verify('2468')`)
+  const pids = tree(app.proc.pid!)
+  const m0 = machineTicks()
+  const p0 = cpuTicks(pids)
+  const t0 = Date.now()
+  const pageFrom = await app.evaluate<number>('settings', 'performance.now()')
+  const verify: number[] = []
+  for (let i = 0; i < runs; i++) {
+    const { ms, ok } = await app.evaluate<{ ms: number; ok: boolean }>(
+      'settings',
+      `(async () => { const t = performance.now(); const ok = await window.__ruvoTest.lock.verify(${i % 2 ? "'2468'" : "'1357'"}); return { ms: performance.now() - t, ok } })()`,
+    )
+    if (ok !== (i % 2 === 1)) throw new Error('verification gave the wrong answer')
+    verify.push(ms)
+  }
+  const seconds = (Date.now() - t0) / 1000
+  const m1 = machineTicks()
+  const program = (cpuTicks(pids) - p0) / ticksPerSecond / seconds
+  const blocked = await app.evaluate<number>('settings', `window.__longTasks.filter((t) => t.start >= ${pageFrom}).reduce((s, t) => s + t.ms, 0)`)
+  console.log(`verifyPasscode ${where} (goal median ≤ 150 ms, p95 ≤ 300 ms): ${fmt(verify)}`)
+  console.log(
+    `  meanwhile: the program used ${(program * 100).toFixed(0)} % of one core, the machine ${(((m1.busy - m0.busy) / (m1.all - m0.all)) * 100).toFixed(0)} % of all cores; ` +
+      `long tasks held the control center's main thread ${((blocked / 1000 / seconds) * 100).toFixed(0)} % of the time`,
+  )
+}
+
 async function main() {
   const app = await App.start()
   try {
@@ -61,34 +89,10 @@ async function main() {
     const floor: number[] = []
     for (let i = 0; i < 5; i++) floor.push(await nodeHashMs())
 
-    // One warm-up check, then the measured ones.
-    await app.evaluate('settings', `window.__ruvoTest.lock.verify('2468')`)
-    const pids = tree(app.proc.pid!)
-    const m0 = machineTicks()
-    const p0 = cpuTicks(pids)
-    const t0 = Date.now()
-    const pageFrom = await app.evaluate<number>('settings', 'performance.now()')
-    const verify: number[] = []
-    for (let i = 0; i < runs; i++) {
-      const { ms, ok } = await app.evaluate<{ ms: number; ok: boolean }>(
-        'settings',
-        `(async () => { const t = performance.now(); const ok = await window.__ruvoTest.lock.verify(${i % 2 ? "'2468'" : "'1357'"}); return { ms: performance.now() - t, ok } })()`,
-      )
-      if (ok !== (i % 2 === 1)) throw new Error('verification gave the wrong answer')
-      verify.push(ms)
-    }
-    const seconds = (Date.now() - t0) / 1000
-    const m1 = machineTicks()
-    const program = (cpuTicks(pids) - p0) / ticksPerSecond / seconds
-    const blocked = await app.evaluate<number>('settings', `window.__longTasks.filter((t) => t.start >= ${pageFrom}).reduce((s, t) => s + t.ms, 0)`)
-    console.log(`verifyPasscode on the lock screen (goal median ≤ 150 ms, p95 ≤ 300 ms): ${fmt(verify)}`)
+    await series(app, 'on the lock screen', runs)
     console.log(`  the same hash in Node on this machine: ${fmt(floor)}`)
-    console.log(
-      `  meanwhile: the program used ${(program * 100).toFixed(0)} % of one core, the machine ${(((m1.busy - m0.busy) / (m1.all - m0.all)) * 100).toFixed(0)} % of all cores; ` +
-        `long tasks held the control center's main thread ${((blocked / 1000 / seconds) * 100).toFixed(0)} % of the time`,
-    )
 
-    // Long tasks during each step change of the general tour, over its 650 ms re-measure.
+    // Unlocked by typing into the lock screen's own form.
     await app.evaluate(
       'settings',
       `(() => { const f = document.querySelector('[data-testid="lock-field"]'); f.value = '2468'; f.dispatchEvent(new Event('input')); f.form.requestSubmit(); return true })()`,
@@ -98,6 +102,12 @@ async function main() {
       if (Date.now() - unlockFrom > 10_000) throw new Error('the lock screen did not let go')
       await sleep(100)
     }
+    // The security dialog checks the current passcode with the control center unlocked, over
+    // whatever page is open: here the start view.
+    await sleep(1000)
+    await series(app, 'unlocked, over the start view (the security dialog\'s check)', runs)
+
+    // Long tasks during each step change of the general tour, over its 650 ms re-measure.
     await app.evaluate('settings', `window.__ruvoTest.tours.start('global', true)`)
     await sleep(1500)
     const longest: number[] = []
