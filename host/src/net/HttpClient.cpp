@@ -138,6 +138,8 @@ void Exchange::begin()
 void Exchange::attach(QNetworkReply *reply)
 {
     m_reply = reply;
+    if (m_request.readBufferSize > 0)
+        reply->setReadBufferSize(m_request.readBufferSize);
     connect(reply, &QNetworkReply::socketStartedConnecting, this, [this] {
         if (m_request.limits.connectMs > 0 && !m_connectTimer.isActive())
             m_connectTimer.start(m_request.limits.connectMs);

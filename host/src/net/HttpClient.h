@@ -41,6 +41,9 @@ struct Request {
     // What we accept; a feature that asks for more decodes the body itself (Qt does not
     // inflate when the header is set by hand).
     QByteArray acceptEncoding = "identity";
+    // How much of the body Qt may hold ahead of us; 0 is no limit. A limit makes a sender
+    // that is faster than our reading wait, instead of filling our memory.
+    qint64 readBufferSize = 0;
 };
 
 // Called on every request just before it goes out. Set only by the stand-in build's own main,

@@ -227,6 +227,8 @@ public:
         request.redirectCheck = [](const QUrl &, const QUrl &to) { return to.scheme().compare(u"https", Qt::CaseInsensitive) == 0; };
         // Some servers compress whatever we say; asking openly lets us count what it inflates to.
         request.acceptEncoding = "gzip, deflate";
+        // A compressed bomb must not sit whole in Qt's buffers while we inflate its start.
+        request.readBufferSize = 256 * 1024;
         m_exchange = m_list.m_network.start(request);
         Exchange *exchange = m_exchange.get();
         connect(exchange, &Exchange::responseStarted, this, [this] {
