@@ -3,7 +3,8 @@
 //    during the read and what stays after it, and the longest main-thread task meanwhile;
 //  - a 25 MB ZIP bomb, once with honest part sizes and once with the sizes understated,
 //    so that only the count while inflating can stop it: time until refused.
-// Inputs are made here at bench time. Prints figures; asserts nothing.
+// Inputs are made here at bench time. Prints figures; asserts nothing. Run through the
+// harness: npx vite-node bench/docimport/run.ts [runs] office
 import { setTimeout as sleep } from 'node:timers/promises'
 import type CDP from 'chrome-remote-interface'
 import type { App } from '../../e2e/harness'
