@@ -24,7 +24,12 @@ try {
       if (!/^run\w*Cases$/.test(name) || typeof fn !== 'function') continue
       if (filter && !name.toLowerCase().includes(filter) && !file.toLowerCase().includes(filter)) continue
       console.log(`— ${name} (${file.replace('./', '')})`)
-      await (fn as CaseRunner)(app, runs)
+      try {
+        await (fn as CaseRunner)(app, runs)
+      } catch (error) {
+        // One broken case file does not cost the figures of the others.
+        console.log(`  ${name} failed: ${error instanceof Error ? (error.stack ?? error.message) : String(error)}`)
+      }
     }
   }
 } finally {
