@@ -5,7 +5,7 @@
 // Run from the checkout root: npx vite-node bench/awakening/canvas.ts
 import { App } from '../../e2e/harness'
 
-const script = `
+const script = String.raw`
 (() => {
   const W = 1080, H = 700, R = 340, side = Math.ceil(R * 2 + 24), h = side / 2
   const ring = new OffscreenCanvas(side, side), d = ring.getContext('2d')
