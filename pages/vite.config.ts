@@ -2,6 +2,7 @@ import { defineConfig } from 'vitest/config'
 import vue from '@vitejs/plugin-vue'
 import { resolve } from 'node:path'
 import { skinsPlugin } from '../skins/art/vitePlugin'
+import { pdfCmapsPlugin } from './pdfCmaps.vite'
 import { readFileSync } from 'node:fs'
 
 // Every date rule is checked in the users' own time zone, whichever way the tests are started.
@@ -13,7 +14,8 @@ const packageVersion = (JSON.parse(readFileSync(resolve(__dirname, '../package.j
 export default defineConfig({
   base: './',
   // The built-in skins are drawn during the build and embedded under /skins/ and /avatars/.
-  plugins: [vue(), skinsPlugin()],
+  // The PDF reader's character maps are copied beside the pages.
+  plugins: [vue(), skinsPlugin(), pdfCmapsPlugin()],
   // The control center shows the version it was built as.
   define: { __APP_VERSION__: JSON.stringify(packageVersion) },
   build: {
