@@ -84,9 +84,6 @@ async function readTextContent(input: ReaderInput): Promise<ReaderOutput> {
   return { text: normaliseText(text) }
 }
 
-// pdf.js is large and loads on the first PDF only.
-const pdfReader = import.meta.glob<{ readPdf(input: ReaderInput): Promise<ReaderOutput> }>('./readers/pdf.ts')
-
 async function dispatch(input: ReaderInput): Promise<ReaderOutput> {
   const { bytes, extension } = input
   if (startsWith(bytes, ZIP)) {
@@ -98,9 +95,8 @@ async function dispatch(input: ReaderInput): Promise<ReaderOutput> {
     return readCompoundFile(input)
   }
   if (startsWith(bytes, PDF) || extension === 'pdf') {
-    const load = pdfReader['./readers/pdf.ts']
-    if (!load) throw new DocumentReadError(CORRUPT_PREFIX + '暂不能读取 PDF')
-    const { readPdf } = await load()
+    // pdf.js is large and loads on the first PDF only.
+    const { readPdf } = await import('./readers/pdf')
     return readPdf(input)
   }
   return readTextContent(input)
