@@ -38,7 +38,7 @@ fuzz: deps
 fixtures:
 	@scripts/install-fixture-tools.sh
 	@/usr/bin/python3 pages/tests/ai/documents/fixtures/make-office-fixtures.py
-	@if [ -f scripts/make-pdf-fixtures.py ]; then /usr/bin/python3 scripts/make-pdf-fixtures.py; fi
+	@/usr/bin/python3 scripts/make-pdf-fixtures.py
 
 clean:
 	rm -rf $(BUILD_DIR) $(FUZZ_BUILD_DIR) pages/dist
