@@ -4,13 +4,12 @@
 // configured through the model card: no key, a streamed reply and what the model was sent,
 // compression, a delete mid-stream, and what a restart keeps.
 import { afterAll, beforeAll, describe, expect, it } from 'vitest'
-import { spawn, execFileSync, type ChildProcess } from 'node:child_process'
-import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs'
-import { tmpdir } from 'node:os'
+import { mkdirSync, rmSync, writeFileSync } from 'node:fs'
 import { join } from 'node:path'
 import { setTimeout as sleep } from 'node:timers/promises'
 import type CDP from 'chrome-remote-interface'
 import { App, waitUntil } from './harness'
+import { startKeyring } from './keyring'
 import { startModelServer } from './fixtures/model-server.mjs'
 
 type ModelServer = Awaited<ReturnType<typeof startModelServer>>
@@ -89,37 +88,6 @@ describe('the secretary page', () => {
     expect((await bubbles(app)).at(-2)).toContain('帮我看看')
   })
 })
-
-/** A private D-Bus session with GNOME Keyring's Secret Service, its login keyring unlocked and empty. */
-async function startKeyring() {
-  const dir = mkdtempSync(join(tmpdir(), 'ruvo-keyring-'))
-  const run = join(dir, 'run')
-  mkdirSync(run, { mode: 0o700 })
-  const env: NodeJS.ProcessEnv = { ...process.env, HOME: dir, XDG_RUNTIME_DIR: run, XDG_DATA_HOME: join(dir, 'data'), XDG_CONFIG_HOME: join(dir, 'config') }
-  const bus = spawn('dbus-daemon', ['--session', '--nofork', '--print-address=1'], { env, stdio: ['ignore', 'pipe', 'ignore'] })
-  const address = await new Promise<string>((resolve) => bus.stdout!.once('data', (d: Buffer) => resolve(d.toString().split('\n')[0].trim())))
-  env.DBUS_SESSION_BUS_ADDRESS = address
-  const hasService = () => {
-    try {
-      return execFileSync('dbus-send', ['--session', '--print-reply', '--dest=org.freedesktop.DBus', '/org/freedesktop/DBus', 'org.freedesktop.DBus.NameHasOwner', 'string:org.freedesktop.secrets'], { env }).toString().includes('boolean true')
-    } catch {
-      return false
-    }
-  }
-  const daemon: ChildProcess = spawn('gnome-keyring-daemon', ['--unlock', '--components=secrets', '--foreground'], { env, stdio: ['pipe', 'ignore', 'ignore'] })
-  daemon.stdin!.end('ruvo-test')
-  await waitUntil(hasService, 'the Secret Service on the private bus')
-  return {
-    address,
-    async stop() {
-      const gone = new Promise((r) => daemon.once('exit', r))
-      daemon.kill('SIGTERM')
-      await gone
-      bus.kill('SIGTERM')
-      rmSync(dir, { recursive: true, force: true })
-    },
-  }
-}
 
 const cardField = (testid: string) => `document.querySelector('[data-testid="llm-card"] [data-testid="${testid}"] input')`
 

@@ -2,6 +2,7 @@
 // by model-server.mjs) over HTTPS with our own test authority, on HTTP/1.1 and on HTTP/2, with
 // the size and time limits shrunk. tst_jobs_standin.sh starts it behind the proxy tripwire.
 #include "net/JobList.h"
+#include "support/ModelStandIn.h"
 
 #include <QEventLoop>
 #include <QJsonArray>
@@ -21,43 +22,16 @@ using bridge::Answer;
 
 namespace {
 
-struct StandIn {
-    QProcess process;
-    int port = 0, h2Port = 0, silentPort = 0;
-    QString caFile;
+struct StandIn : testing::ModelStandIn {
+    int h2Port = 0, silentPort = 0;
 
     bool start()
     {
-        const QString script = qEnvironmentVariable("RUVO_MODEL_SERVER");
-        if (script.isEmpty())
+        if (!ModelStandIn::start())
             return false;
-        process.start(QStringLiteral("node"), {script});
-        if (!process.waitForStarted(10000) || !process.waitForReadyRead(30000))
-            return false;
-        const QJsonObject info = QJsonDocument::fromJson(process.readLine()).object();
-        port = info.value("port").toInt();
-        h2Port = info.value("h2Port").toInt();
-        silentPort = info.value("silentPort").toInt();
-        caFile = info.value("caFile").toString();
-        return port > 0 && h2Port > 0;
-    }
-    void stop()
-    {
-        process.closeWriteChannel();
-        if (!process.waitForFinished(5000))
-            process.kill();
-    }
-    QByteArray control(const QString &path)
-    {
-        QNetworkAccessManager manager;
-        manager.setProxy(QNetworkProxy::NoProxy);
-        QNetworkRequest request(QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(port).arg(path)));
-        QNetworkReply *reply = path.endsWith(u"/reset") ? manager.post(request, QByteArray()) : manager.get(request);
-        QEventLoop loop;
-        QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-        loop.exec();
-        reply->deleteLater();
-        return reply->readAll();
+        h2Port = portOf("h2Port");
+        silentPort = portOf("silentPort");
+        return h2Port > 0;
     }
     QJsonArray log() { return QJsonDocument::fromJson(control(QStringLiteral("/__jobs/log"))).array(); }
     void reset() { control(QStringLiteral("/__jobs/reset")); }

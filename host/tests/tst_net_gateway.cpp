@@ -3,6 +3,7 @@
 // it with every proxy variable pointing at a tripwire, so that nothing here leaves the machine.
 #include "bridge/CommandTable.h"
 #include "net/LlmGateway.h"
+#include "support/ModelStandIn.h"
 
 #include <QEventLoop>
 #include <QJsonArray>
@@ -28,47 +29,16 @@ struct Event {
 };
 
 // The stand-in service, started once for the suite.
-struct StandIn {
-    QProcess process;
-    int port = 0, silentPort = 0, proxyPort = 0;
-    QString caFile;
+struct StandIn : testing::ModelStandIn {
+    int silentPort = 0, proxyPort = 0;
 
     bool start()
     {
-        const QString script = qEnvironmentVariable("RUVO_MODEL_SERVER");
-        if (script.isEmpty())
+        if (!ModelStandIn::start())
             return false;
-        process.start(QStringLiteral("node"), {script});
-        if (!process.waitForStarted(10000) || !process.waitForReadyRead(20000))
-            return false;
-        const QJsonObject info = QJsonDocument::fromJson(process.readLine()).object();
-        port = info.value("port").toInt();
-        silentPort = info.value("silentPort").toInt();
-        proxyPort = info.value("proxyPort").toInt();
-        caFile = info.value("caFile").toString();
-        return port > 0;
-    }
-    void stop()
-    {
-        process.closeWriteChannel();
-        if (!process.waitForFinished(5000))
-            process.kill();
-    }
-    QString base(const QString &host = QStringLiteral("127.0.0.1"), const QString &scheme = QStringLiteral("http")) const
-    {
-        return QStringLiteral("%1://%2:%3").arg(scheme, host).arg(port);
-    }
-    QByteArray control(const QString &path)
-    {
-        QNetworkAccessManager manager;
-        manager.setProxy(QNetworkProxy::NoProxy);
-        QNetworkRequest request(QUrl(base() + path));
-        QNetworkReply *reply = path == u"/__reset" ? manager.post(request, QByteArray()) : manager.get(request);
-        QEventLoop loop;
-        QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-        loop.exec();
-        reply->deleteLater();
-        return reply->readAll();
+        silentPort = portOf("silentPort");
+        proxyPort = portOf("proxyPort");
+        return true;
     }
     QJsonArray log() { return QJsonDocument::fromJson(control(QStringLiteral("/__log"))).array(); }
     void reset() { control(QStringLiteral("/__reset")); }
