@@ -31,7 +31,9 @@ interface ReadResult {
 }
 
 function walk(dir: string): string[] {
+  // Dot files (.gitattributes) are the checkout's, not fixtures.
   return readdirSync(dir)
+    .filter((name) => !name.startsWith('.'))
     .sort()
     .flatMap((name) => {
       const full = join(dir, name)

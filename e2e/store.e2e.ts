@@ -89,10 +89,13 @@ describe('LocalStore', () => {
     expect(Object.keys(snapshot.entries)).not.toContain(log)
 
     // Two windows write on the same copy: the host takes the first and refuses the second.
+    // Both copies are taken first, so the second write cannot start from the first one's result.
+    const writers = ['pet', 'pet-hud'] as const
+    const copies = await Promise.all(writers.map((label) => app!.evaluate<number>(label, `window.__ruvoTest.LocalStore.seq`)))
     const outcomes = await Promise.all(
-      (['pet', 'pet-hud'] as const).map((label) =>
-        app!.evaluate<{ committed: boolean }>(label, `(() => { const s = window.__ruvoTest.LocalStore;
-          return s.writeIfUnchanged([{ key: 'e2e.todos', value: '${label}' }], s.seq, ['e2e.todos']) })()`),
+      writers.map((label, i) =>
+        app!.evaluate<{ committed: boolean }>(label, `window.__ruvoTest.LocalStore.writeIfUnchanged(
+          [{ key: 'e2e.todos', value: '${label}' }], ${copies[i]}, ['e2e.todos'])`),
       ),
     )
     expect(outcomes.map((o) => o.committed).sort()).toEqual([false, true])
