@@ -13,6 +13,7 @@ import https from 'node:https'
 import { readFileSync, writeFileSync } from 'node:fs'
 import { performance } from 'node:perf_hooks'
 import { App } from '../../e2e/harness'
+import { startCommandProbe } from '../commandProbe'
 import { standinBinary, standinEnv } from '../../e2e/jobs-helpers'
 import { startModelServer } from '../../e2e/fixtures/model-server.mjs'
 
@@ -148,14 +149,7 @@ console.log(`  overhead (paired): median ${ms(pct(overhead, 50))}, p99 ${ms(pct(
 // 4. 20 searches at once, another window's command meanwhile
 {
   server.jobs.reset()
-  const probe = app.evaluate<number[]>(
-    'pet',
-    `(async () => {
-      const h = window.__ruvoTest.host; const out = []; window.__benchStop = false
-      while (!window.__benchStop) { const t = performance.now(); await h.invoke('get_data_dir'); out.push(performance.now() - t); await new Promise(r => setTimeout(r, 5)) }
-      return out
-    })()`,
-  )
+  const probe = startCommandProbe(app)
   // Ten rounds, so that the other window gets enough calls in.
   const rounds: { ok: number; ms: number[] }[] = []
   for (let round = 0; round < 10; round++) {
@@ -169,8 +163,7 @@ console.log(`  overhead (paired): median ${ms(pct(overhead, 50))}, p99 ${ms(pct(
       })()`,
     ))
   }
-  await app.evaluate('pet', 'window.__benchStop = true')
-  const rtt = await probe
+  const rtt = await probe.stop()
   const slowest = rounds.map((r) => Math.max(...r.ms))
   console.log(`20 searches of about 30 KB at once, 10 rounds: ${rounds.map((r) => r.ok).join(', ')} of 20 answered; ` +
     `last answer of a round median ${ms(pct(slowest, 50))}, worst ${ms(Math.max(...slowest))}`)

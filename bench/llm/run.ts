@@ -7,6 +7,7 @@
 import http from 'node:http'
 import { performance } from 'node:perf_hooks'
 import { App } from '../../e2e/harness'
+import { startCommandProbe } from '../commandProbe'
 import { startModelServer } from '../../e2e/fixtures/model-server.mjs'
 
 const runs = Number(process.argv[2] ?? 200)
@@ -81,14 +82,7 @@ console.log(`  overhead (paired): median ${ms(pct(overhead, 50))}, p90 ${ms(pct(
 async function throughput(rate: number) {
   const count = 20_000
   const id = `tp${rate}`
-  const probe = app.evaluate<number[]>(
-    'pet',
-    `(async () => {
-      const h = window.__ruvoTest.host; const out = []; window.__benchStop = false
-      while (!window.__benchStop) { const t = performance.now(); await h.invoke('get_data_dir'); out.push(performance.now() - t); await new Promise(r => setTimeout(r, 5)) }
-      return out
-    })()`,
-  )
+  const probe = startCommandProbe(app)
   const result = await app.evaluate<{ total: number; span: number; events: number; numbers: number; inOrder: boolean; same: boolean }>(
     'pet-hud',
     `(async () => {
@@ -104,8 +98,7 @@ async function throughput(rate: number) {
       return { total, span: last - first, events, numbers: numbers.length, inOrder, same: reply === text }
     })()`,
   )
-  await app.evaluate('pet', 'window.__benchStop = true')
-  const rtt = await probe
+  const rtt = await probe.stop()
   const label = rate === 0 ? 'unthrottled' : `at ${rate}/s`
   console.log(`20,000 numbered deltas ${label}:`)
   console.log(`  ${(result.numbers / (result.total / 1000)).toFixed(0)} deltas/s into the page over the whole call (${ms(result.total)}), ` +

@@ -11,6 +11,7 @@
 import { setTimeout as sleep } from 'node:timers/promises'
 import type CDP from 'chrome-remote-interface'
 import { App, waitUntil } from '../../e2e/harness'
+import { startCommandProbe } from '../commandProbe'
 import { startModelServer } from '../../e2e/fixtures/model-server.mjs'
 
 const runs = Number(process.argv[2] ?? 10)
@@ -119,14 +120,7 @@ for (const s of seeded.filter((x) => x.id !== 'short')) {
 await openTimed('ten', `第9999条`)
 // The HUD is hidden here and its timers throttled to one a second; the pet window's commands
 // take the same event thread in the host.
-const probe = app.evaluate<number[]>(
-  'pet',
-  `(async () => {
-    const h = window.__ruvoTest.host; const out = []; window.__benchStop = false
-    while (!window.__benchStop) { const t = performance.now(); await h.invoke('get_data_dir'); out.push(performance.now() - t); await new Promise((r) => setTimeout(r, 5)) }
-    return out
-  })()`,
-)
+const probe = startCommandProbe(app)
 const sends = await app.evaluate<{ acked: number[]; whole: number[] }>(
   'settings',
   `(async () => {
@@ -145,8 +139,7 @@ const sends = await app.evaluate<{ acked: number[]; whole: number[] }>(
     return { acked, whole }
   })()`,
 )
-await app.evaluate('pet', 'window.__benchStop = true')
-const hud = await probe
+const hud = await probe.stop()
 console.log(`send with 10,000 stored, until the question's index change is announced: ${spread(sends.acked)} (goal < 30 ms median)`)
 console.log(`  whole send with the stand-in's short reply: ${spread(sends.whole)}`)
 console.log(`  a host command from the pet window meanwhile (${hud.length} calls): median ${ms(pct(hud, 50))}, p99 ${ms(pct(hud, 99))}, max ${ms(Math.max(...hud))} (goal p99 < 10 ms)`)
